@@ -1,0 +1,5 @@
+#include "framework/window.h"
+
+CWnd::CWnd() : m_hWnd(nullptr) {}
+
+CWnd::~CWnd() = default;

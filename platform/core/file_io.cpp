@@ -1,0 +1,220 @@
+#include "platform/core/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+
+#include "platform/core/last_error.h"
+#include "platform/core/path.h"
+
+namespace {
+
+struct FileObject {
+  int fd;
+};
+
+FileObject* FromHandle(HANDLE handle) {
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return nullptr;
+  return static_cast<FileObject*>(handle);
+}
+
+BOOL Fail(int error) {
+  orv::platform::SetLastErrorFromErrno(error);
+  return FALSE;
+}
+
+bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
+
+}  // namespace
+
+HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD /*share*/, void* /*security*/,
+                   DWORD disposition, DWORD flags, HANDLE /*template_file*/) {
+  std::string posix = orv::platform::ToPosixPath(path);
+  if (posix.empty()) {
+    SetLastError(path == nullptr ? ERROR_INVALID_PARAMETER : ERROR_PATH_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  bool read = (access & GENERIC_READ) != 0;
+  bool write = (access & GENERIC_WRITE) != 0;
+  int oflags = O_CLOEXEC | (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY);
+  switch (disposition) {
+    case CREATE_NEW: oflags |= O_CREAT | O_EXCL; break;
+    case CREATE_ALWAYS: oflags |= O_CREAT | O_TRUNC; break;
+    case OPEN_EXISTING: break;
+    case OPEN_ALWAYS: oflags |= O_CREAT; break;
+    case TRUNCATE_EXISTING: oflags |= O_TRUNC; break;
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return INVALID_HANDLE_VALUE;
+  }
+  if (flags & FILE_APPEND_DATA_ONLY) oflags |= O_APPEND;
+  if (write) {
+    // Read-only files refuse writers, as the platform's attribute does.
+    struct stat st{};
+    if (stat(posix.c_str(), &st) == 0 && S_ISREG(st.st_mode) && IsReadOnly(st)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return INVALID_HANDLE_VALUE;
+    }
+  }
+  int fd;
+  do {
+    fd = open(posix.c_str(), oflags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    int error = errno;
+    if (error == EEXIST) {
+      SetLastError(ERROR_FILE_EXISTS);
+    } else if (error == ENOENT && posix.find('/') != std::string::npos) {
+      // A missing folder on the way is "path not found"; a missing file is not.
+      std::string parent = posix.substr(0, posix.rfind('/'));
+      struct stat st{};
+      bool parent_exists = parent.empty() || stat(parent.c_str(), &st) == 0;
+      SetLastError(parent_exists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+    } else {
+      orv::platform::SetLastErrorFromErrno(error);
+    }
+    return INVALID_HANDLE_VALUE;
+  }
+  struct stat st{};
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  auto* object = new (std::nothrow) FileObject{fd};
+  if (object == nullptr) {
+    close(fd);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return INVALID_HANDLE_VALUE;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return object;
+}
+
+BOOL ReadFile(HANDLE file, void* buffer, DWORD size, DWORD* read, void*) {
+  FileObject* object = FromHandle(file);
+  if (read != nullptr) *read = 0;
+  if (object == nullptr) return Fail(EBADF);
+  ssize_t n;
+  do {
+    n = ::read(object->fd, buffer, size);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return Fail(errno);
+  if (read != nullptr) *read = static_cast<DWORD>(n);
+  return TRUE;
+}
+
+BOOL WriteFile(HANDLE file, const void* buffer, DWORD size, DWORD* written, void*) {
+  FileObject* object = FromHandle(file);
+  if (written != nullptr) *written = 0;
+  if (object == nullptr) return Fail(EBADF);
+  const char* p = static_cast<const char*>(buffer);
+  DWORD done = 0;
+  while (done < size) {
+    ssize_t n = ::write(object->fd, p + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (written != nullptr) *written = done;
+      return Fail(errno);
+    }
+    if (n == 0) {
+      if (written != nullptr) *written = done;
+      return Fail(ENOSPC);
+    }
+    done += static_cast<DWORD>(n);
+  }
+  if (written != nullptr) *written = done;
+  return TRUE;
+}
+
+BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, LARGE_INTEGER* new_position,
+                      DWORD method) {
+  FileObject* object = FromHandle(file);
+  if (object == nullptr) return Fail(EBADF);
+  int whence = method == FILE_BEGIN ? SEEK_SET : method == FILE_CURRENT ? SEEK_CUR : SEEK_END;
+  if (method > FILE_END) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  off_t at = lseek(object->fd, static_cast<off_t>(distance.QuadPart), whence);
+  if (at < 0) {
+    if (errno == EINVAL) {
+      SetLastError(ERROR_NEGATIVE_SEEK);
+      return FALSE;
+    }
+    return Fail(errno);
+  }
+  if (new_position != nullptr) new_position->QuadPart = at;
+  return TRUE;
+}
+
+BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size) {
+  FileObject* object = FromHandle(file);
+  if (object == nullptr) return Fail(EBADF);
+  struct stat st{};
+  if (fstat(object->fd, &st) != 0) return Fail(errno);
+  if (size != nullptr) size->QuadPart = st.st_size;
+  return TRUE;
+}
+
+BOOL SetEndOfFile(HANDLE file) {
+  FileObject* object = FromHandle(file);
+  if (object == nullptr) return Fail(EBADF);
+  off_t at = lseek(object->fd, 0, SEEK_CUR);
+  if (at < 0 || ftruncate(object->fd, at) != 0) return Fail(errno);
+  return TRUE;
+}
+
+BOOL FlushFileBuffers(HANDLE file) {
+  FileObject* object = FromHandle(file);
+  if (object == nullptr) return Fail(EBADF);
+  if (fsync(object->fd) != 0 && errno != EINVAL && errno != EROFS) return Fail(errno);
+  return TRUE;
+}
+
+BOOL CloseHandle(HANDLE handle) {
+  FileObject* object = FromHandle(handle);
+  if (object == nullptr) return Fail(EBADF);
+  int result = close(object->fd);
+  int error = errno;
+  delete object;
+  if (result != 0 && error != EINTR) return Fail(error);
+  return TRUE;
+}
+
+BOOL DeleteFileW(LPCWSTR path) {
+  std::string posix = orv::platform::ToPosixPath(path);
+  if (posix.empty()) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  struct stat st{};
+  if (lstat(posix.c_str(), &st) != 0) return Fail(errno);
+  if (S_ISDIR(st.st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (S_ISREG(st.st_mode) && IsReadOnly(st)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (unlink(posix.c_str()) != 0) return Fail(errno);
+  return TRUE;
+}
+
+BOOL PathFileExistsW(LPCWSTR path) {
+  std::string posix = orv::platform::ToPosixPath(path);
+  if (posix.empty()) return FALSE;
+  struct stat st{};
+  return stat(posix.c_str(), &st) == 0 ? TRUE : FALSE;
+}
+
+namespace orv::platform {
+int FileDescriptorOf(HANDLE file) {
+  FileObject* object = FromHandle(file);
+  return object == nullptr ? -1 : object->fd;
+}
+}  // namespace orv::platform

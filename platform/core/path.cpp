@@ -1,0 +1,43 @@
+#include "platform/core/path.h"
+
+#include <cstring>
+#include <vector>
+
+#include "platform/core/code_page.h"
+
+namespace orv::platform {
+
+std::string ToPosixPath(const unsigned short* path, size_t length) {
+  std::string out;
+  if (path == nullptr || length == 0) return out;
+  WideToMultiByte(CP_UTF8, path, length, out);
+  for (char& c : out) {
+    if (c == '\\') c = '/';
+  }
+  return out;
+}
+
+std::string ToPosixPath(const unsigned short* path) {
+  if (path == nullptr) return std::string();
+  size_t n = 0;
+  while (path[n] != 0) ++n;
+  return ToPosixPath(path, n);
+}
+
+std::string ToPosixPathFromAcp(const char* path) {
+  if (path == nullptr) return std::string();
+  std::vector<unsigned short> wide;
+  MultiByteToWide(CP_ACP, path, std::strlen(path), wide);
+  return ToPosixPath(wide.data(), wide.size());
+}
+
+std::vector<unsigned short> FromPosixPath(const std::string& path) {
+  std::vector<unsigned short> wide;
+  MultiByteToWide(CP_UTF8, path.data(), path.size(), wide);
+  for (auto& unit : wide) {
+    if (unit == '/') unit = '\\';
+  }
+  return wide;
+}
+
+}  // namespace orv::platform

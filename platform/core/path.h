@@ -1,0 +1,24 @@
+// Path text at the OS boundary. Path text inside the library and its callers is
+// 16-bit, backslash-separated; the file system takes UTF-8 bytes with '/'.
+// Every '\' becomes '/', so both separators reach the file system.
+#ifndef ORV_PLATFORM_CORE_PATH_H_
+#define ORV_PLATFORM_CORE_PATH_H_
+
+#include <string>
+#include <vector>
+
+#include "platform/core/win_types.h"
+
+namespace orv::platform {
+
+// The POSIX path for 16-bit path text (null gives the empty path).
+ORV_PLATFORM_API std::string ToPosixPath(const unsigned short* path);
+ORV_PLATFORM_API std::string ToPosixPath(const unsigned short* path, size_t length);
+// The POSIX path for narrow path text in the system code page.
+ORV_PLATFORM_API std::string ToPosixPathFromAcp(const char* path);
+// 16-bit, backslash-separated text (no terminator) for a POSIX path (UTF-8).
+ORV_PLATFORM_API std::vector<unsigned short> FromPosixPath(const std::string& path);
+
+}  // namespace orv::platform
+
+#endif  // ORV_PLATFORM_CORE_PATH_H_
