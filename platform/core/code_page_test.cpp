@@ -1,0 +1,133 @@
+#include "platform/core/code_page.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/last_error.h"
+
+namespace {
+
+std::vector<unsigned short> U(const char16_t* text) {
+  std::vector<unsigned short> out;
+  for (; *text != 0; ++text) out.push_back(static_cast<unsigned short>(*text));
+  out.push_back(0);
+  return out;
+}
+
+TEST(CodePage, CountsIncludeTheTerminatorOnlyForMinusOne) {
+  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abc", -1, nullptr, 0), 4);
+  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abc", 3, nullptr, 0), 3);
+  auto abc = U(u"abc");
+  EXPECT_EQ(WideCharToMultiByte(936, 0, abc.data(), -1, nullptr, 0, nullptr, nullptr), 4);
+  EXPECT_EQ(WideCharToMultiByte(936, 0, abc.data(), 2, nullptr, 0, nullptr, nullptr), 2);
+}
+
+TEST(CodePage, BadArgumentsFailWithThePlatformErrors) {
+  struct Case {
+    const char* name;
+    UINT code_page;
+    const char* text;
+    int count;
+    DWORD error;
+  } cases[] = {
+      {"null text", CP_UTF8, nullptr, -1, ERROR_INVALID_PARAMETER},
+      {"zero count", CP_UTF8, "abc", 0, ERROR_INVALID_PARAMETER},
+      {"count below -1", CP_UTF8, "abc", -2, ERROR_INVALID_PARAMETER},
+      {"unsupported code page", 12345, "abc", -1, ERROR_INVALID_PARAMETER},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetLastError(0);
+    EXPECT_EQ(MultiByteToWideChar(c.code_page, 0, c.text, c.count, nullptr, 0), 0);
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+  EXPECT_FALSE(IsValidCodePage(12345));
+  EXPECT_TRUE(IsValidCodePage(936));
+  EXPECT_TRUE(IsValidCodePage(CP_ACP));
+}
+
+TEST(CodePage, SmallBufferFailsWithInsufficientBuffer) {
+  unsigned short out[2];
+  SetLastError(0);
+  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abc", -1, out, 2), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+}
+
+TEST(CodePage, GbkMapsEuroAndChineseAndSubstitutesQuestionMarks) {
+  // U+4E2D is D6 D0; the euro sign is the single byte 0x80 in code page 936;
+  // U+0E01 (Thai) has no GBK form; a lone surrogate has none either.
+  auto text = U(u"A\u4E2D\u20AC\u0E01");
+  text.insert(text.end() - 1, 0xD800);
+  char out[16] = {};
+  BOOL used = FALSE;
+  int n = WideCharToMultiByte(936, 0, text.data(), -1, out, sizeof out, nullptr, &used);
+  EXPECT_EQ(std::string(out, static_cast<size_t>(n)), std::string("A\xD6\xD0\x80??\0", 7));
+  EXPECT_TRUE(used);
+
+  unsigned short wide[8] = {};
+  n = MultiByteToWideChar(936, 0, "\xD6\xD0\x80", -1, wide, 8);
+  ASSERT_EQ(n, 3);
+  EXPECT_EQ(wide[0], 0x4E2D);
+  EXPECT_EQ(wide[1], 0x20AC);
+}
+
+TEST(CodePage, InvalidInputBytesBecomeReplacementCharacters) {
+  unsigned short wide[8] = {};
+  int n = MultiByteToWideChar(CP_UTF8, 0, "a\xC3", 2, wide, 8);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(wide[1], 0xFFFD);
+  // A lead byte with a trail byte outside the GBK range.
+  n = MultiByteToWideChar(936, 0, "\x81\x20", 2, wide, 8);
+  ASSERT_GE(n, 1);
+  EXPECT_EQ(wide[0], 0xFFFD);
+  SetLastError(0);
+  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "a\xC3", 2, wide, 8), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
+}
+
+TEST(CodePage, Utf8SubstitutesLoneSurrogatesWithReplacementCharacter) {
+  unsigned short text[] = {'a', 0xDC00, 0};
+  char out[8] = {};
+  int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, out, sizeof out, nullptr, nullptr);
+  EXPECT_EQ(std::string(out, static_cast<size_t>(n)), std::string("a\xEF\xBF\xBD\0", 5));
+}
+
+TEST(CodePage, CallerDefaultCharacterIsUsedOnceAndThenForgotten) {
+  auto text = U(u"\u0E01");
+  char out[4] = {};
+  WideCharToMultiByte(1252, 0, text.data(), -1, out, sizeof out, "*", nullptr);
+  EXPECT_EQ(out[0], '*');
+  WideCharToMultiByte(1252, 0, text.data(), -1, out, sizeof out, nullptr, nullptr);
+  EXPECT_EQ(out[0], '?');
+}
+
+TEST(CodePage, EveryTableEntryOpens) {
+  const UINT pages[] = {37,   437,  850,   866,   874,   932,   936,   949,   950,  1250,
+                        1251, 1252, 1253,  1254,  1255,  1256,  1257,  1258,  20127, 20866,
+                        21866, 28591, 28592, 28605, 51932, 51949, 54936, 65001};
+  auto a = U(u"A");
+  for (UINT page : pages) {
+    SCOPED_TRACE(page);
+    EXPECT_EQ(WideCharToMultiByte(page, 0, a.data(), -1, nullptr, 0, nullptr, nullptr), 2);
+  }
+}
+
+TEST(CodePage, WholeBufferHelpersMatchThePlatformCalls) {
+  auto text = U(u"x\u4E2Dy");
+  std::string bytes;
+  ASSERT_TRUE(orv::platform::WideToMultiByte(936, text.data(), 3, bytes));
+  EXPECT_EQ(bytes, "x\xD6\xD0y");
+  std::vector<unsigned short> back;
+  ASSERT_TRUE(orv::platform::MultiByteToWide(936, bytes.data(), bytes.size(), back));
+  EXPECT_EQ(back, std::vector<unsigned short>(text.begin(), text.end() - 1));
+  EXPECT_FALSE(orv::platform::WideToMultiByte(4242, text.data(), 3, bytes));
+}
+
+TEST(CodePage, SystemCodePageDefaultsToUtf8) {
+  if (getenv("ORV_ACP") != nullptr) GTEST_SKIP() << "ORV_ACP is set for this run";
+  EXPECT_EQ(GetACP(), 65001u);
+}
+
+}  // namespace
