@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make ninja-build pkg-config libicu-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libsqlite3-dev clang libclang-rt-14-dev libcli11-dev)
+          libbenchmark-dev libsqlite3-dev clang libclang-rt-14-dev libcli11-dev locales)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -13,7 +13,18 @@ for p in "${packages[@]}"; do
   fi
 done
 
+# A locale with a decimal comma, for the tests that prove text ignores the
+# host program's locale.
+ensure_test_locale() {
+  if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+    if [ "$(id -u)" -eq 0 ]; then
+      localedef -i de_DE -f UTF-8 de_DE.UTF-8 >/dev/null 2>&1 || true
+    fi
+  fi
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
+  ensure_test_locale
   exit 0
 fi
 
@@ -23,3 +34,4 @@ if [ "$(id -u)" -ne 0 ]; then sudo_cmd="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $sudo_cmd apt-get update -qq
 $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
+ensure_test_locale
