@@ -1,0 +1,55 @@
+// Where the host application stands: its executable's folder and the folder
+// above it, module file names, the documents folder, the help file and string
+// resources. Nothing is cached; every call asks the platform afresh.
+#include "OrvUtility.h"
+#include "platform/files/module.h"
+
+namespace {
+
+// Module file names and resource texts are read with the platform's path
+// capacity, terminator included.
+constexpr int kCapacity = MAX_PATH;
+
+CString ModuleFileName(HMODULE module) {
+  CString name;
+  unsigned short* buffer = name.GetBuffer(kCapacity);
+  buffer[0] = 0;
+  DWORD length = GetModuleFileNameW(module, buffer, kCapacity);
+  if (length >= static_cast<DWORD>(kCapacity)) length = kCapacity - 1;
+  name.ReleaseBuffer(static_cast<int>(length));
+  return name;
+}
+
+// The executable's full path with every "\.\" made one backslash, in a single
+// left-to-right pass.
+CString ExecutablePathText() {
+  CString path = ModuleFileName(GetModuleHandleW(nullptr));
+  path.Replace(CString(u"\\.\\"), CString(u"\\"));
+  return path;
+}
+
+// The text before the last backslash; the text itself when it has none.
+CString CutLastComponent(const CString& path) {
+  int slash = path.ReverseFind('\\');
+  return slash < 0 ? path : path.Left(slash);
+}
+
+}  // namespace
+
+CString COrvUtility::GetModulePath() {
+  return CutLastComponent(ExecutablePathText());
+}
+
+CString COrvUtility::GetModuleUpperLevelPath() {
+  return CutLastComponent(CutLastComponent(ExecutablePathText()));
+}
+
+CString COrvUtility::GetModuleName(HINSTANCE hModule) {
+  return FileNameOnly(ModuleFileName(hModule));
+}
+
+CString COrvUtility::GetHelpFile() {
+  CString help;
+  help.Format(u"%s\\%s\\%s", GetModuleUpperLevelPath().GetString(), u"Help", u"TarnwickHelp.chm");
+  return help;
+}

@@ -1,0 +1,7 @@
+// The last component of backslash-separated path text.
+#include "OrvUtility.h"
+
+CString COrvUtility::FileNameOnly(CString path) {
+  int slash = path.ReverseFind('\\');
+  return slash < 0 ? path : path.Mid(slash + 1);
+}

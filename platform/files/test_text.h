@@ -1,0 +1,30 @@
+// Test helper: 16-bit platform text from char16_t literals and back.
+#ifndef ORV_PLATFORM_FILES_TEST_TEXT_H_
+#define ORV_PLATFORM_FILES_TEST_TEXT_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv::platform::testing_text {
+
+// Zero-terminated 16-bit text that converts to LPCWSTR.
+class W {
+ public:
+  W(std::u16string_view text) : units_(text.begin(), text.end()) { units_.push_back(0); }
+  operator const unsigned short*() const { return units_.data(); }
+
+ private:
+  std::vector<unsigned short> units_;
+};
+
+// The zero-terminated text at `text` as a u16string.
+inline std::u16string U16(const unsigned short* text) {
+  std::u16string out;
+  while (text != nullptr && *text != 0) out.push_back(static_cast<char16_t>(*text++));
+  return out;
+}
+
+}  // namespace orv::platform::testing_text
+
+#endif  // ORV_PLATFORM_FILES_TEST_TEXT_H_
