@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Builds the project and runs every test twice: a normal build, and a build with
+# AddressSanitizer and UndefinedBehaviorSanitizer (halting on the first report).
+# The threaded tests also run under ThreadSanitizer. Installs missing packages
+# first. Build trees go to out/.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+
+jobs=$(nproc)
+export CTEST_OUTPUT_ON_FAILURE=1
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+
+configure() {  # configure NAME ARGS...
+  local name=$1
+  shift
+  cmake -S "$root" -B "$root/out/$name" -G Ninja -Wno-dev "$@" >/dev/null
+}
+
+echo "== normal build"
+configure release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$root/out/release" -j "$jobs"
+ctest --test-dir "$root/out/release" -j "$jobs" --timeout 600
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
+configure asan -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=address
+cmake --build "$root/out/asan" -j "$jobs"
+ctest --test-dir "$root/out/asan" -j "$jobs" --timeout 900
+
+# Components whose tests run threads against shared state.
+tsan_components=(orv_utility_diagnostics orv_platform_registry)
+echo "== ThreadSanitizer: ${tsan_components[*]}"
+configure tsan -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=thread
+targets=()
+labels=()
+for c in "${tsan_components[@]}"; do
+  if grep -q "^${c}_test:" <(cmake --build "$root/out/tsan" --target help 2>/dev/null); then
+    targets+=("${c}_test")
+    labels+=("$c")
+  fi
+done
+if [ ${#targets[@]} -gt 0 ]; then
+  cmake --build "$root/out/tsan" -j "$jobs" --target "${targets[@]}"
+  label_regex="^($(IFS='|'; echo "${labels[*]}"))\$"
+  ctest --test-dir "$root/out/tsan" -j "$jobs" --timeout 900 -L "$label_regex"
+fi
