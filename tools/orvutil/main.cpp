@@ -1,0 +1,84 @@
+// orvutil: the suite's utility operations from the shell.
+#include <algorithm>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+
+namespace orvutil {
+
+namespace {
+
+std::vector<CommandGroup>& Groups() {
+  static std::vector<CommandGroup> groups;
+  return groups;
+}
+
+// One-line usage errors: "orvutil: <what>" on standard error.
+std::string FailureLine(const CLI::App*, const CLI::Error& error) {
+  return std::string(error.what()) + " (see --help)\n";
+}
+
+}  // namespace
+
+bool RegisterCommands(const CommandGroup& group) {
+  Groups().push_back(group);
+  std::sort(Groups().begin(), Groups().end(),
+            [](const CommandGroup& a, const CommandGroup& b) { return a.order < b.order; });
+  return true;
+}
+
+const std::vector<CommandGroup>& RegisteredCommands() { return Groups(); }
+
+int RunTour();
+
+int RunCommandLine(const std::vector<std::string>& args) {
+  Context context;
+  CLI::App app{"orvutil: checksums, names, values, settings, registry values, folders, "
+               "addresses and machine identity of the suite, from the shell.\n"
+               "Without arguments it runs a short tour in a temporary folder.",
+               "orvutil"};
+  app.set_version_flag("--version", std::string("orvutil ") + ORV_VERSION);
+  app.add_flag("--json", context.json, "print records as JSON");
+  app.fallthrough();
+  app.require_subcommand(0, 1);
+  app.failure_message(FailureLine);
+  bool tour = false;
+  app.add_subcommand("tour", "run the tour of the tool in a temporary folder")
+      ->callback([&tour] { tour = true; });
+  for (const CommandGroup& group : Groups()) group.add(app, context);
+
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::ParseError& error) {
+    if (error.get_exit_code() == 0) {  // --help, --version
+      app.exit(error);
+      return kExitOk;
+    }
+    std::cerr << "orvutil: " << FailureLine(&app, error);
+    return kExitUsage;
+  }
+  if (tour) return RunTour();
+  if (app.get_subcommands().empty()) {
+    std::cout << app.help();
+    return kExitOk;
+  }
+  return context.status;
+}
+
+}  // namespace orvutil
+
+int main(int argc, char** argv) {
+  if (argc == 1) return orvutil::RunTour();
+  std::vector<std::string> args(argv + 1, argv + argc);
+  try {
+    return orvutil::RunCommandLine(args);
+  } catch (const CException& error) {
+    std::cerr << "orvutil: " << orvutil::ToUtf8(error.GetErrorMessage()) << "\n";
+  } catch (const std::exception& error) {
+    std::cerr << "orvutil: " << error.what() << "\n";
+  }
+  return orvutil::kExitNo;
+}
