@@ -1,0 +1,130 @@
+// One registry root's database: keys and typed values in SQLite, shared by every
+// handle of the process that opens the same file. Internal to the registry
+// component; the Reg* calls in registry.h are its only users.
+//
+// Schema: `keys(id, parent, name, fold, written)` with parent 0 for the root's
+// own level, and `vals(id, key, name, fold, type, data, written)`. Names are
+// stored as UTF-16LE blobs exactly as spelled; `fold` holds the upper-cased
+// form that lookups compare. Value rows keep their id when rewritten, so
+// ordering by id gives the order of first creation. `written` is a FILETIME
+// count (100 ns units since 1601).
+//
+// Every method locks the store's mutex for the length of the call: one
+// connection serves all threads. Busy databases are waited for (busy timeout)
+// and the whole operation is retried a bounded number of times; what remains
+// busy is reported as ERROR_TIMEOUT, never as success.
+#ifndef ORV_PLATFORM_REGISTRY_REGISTRY_STORE_H_
+#define ORV_PLATFORM_REGISTRY_REGISTRY_STORE_H_
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/win_types.h"
+
+namespace orv::platform::registry {
+
+// 16-bit name text without terminator.
+using Units = std::vector<unsigned short>;
+
+// A key name split into its levels, each as spelled and upper-cased.
+struct KeyPath {
+  std::vector<Units> names;
+  std::vector<Units> folds;
+};
+
+struct KeyInfo {
+  DWORD sub_keys = 0;
+  DWORD max_sub_key_length = 0;  // units
+  DWORD values = 0;
+  DWORD max_value_name_length = 0;  // units
+  DWORD max_value_length = 0;       // bytes
+  uint64_t last_write = 0;          // FILETIME count
+};
+
+// The id of the level above every top-level key of a store.
+constexpr int64_t kRootKeyId = 0;
+
+class Store {
+ public:
+  // Opens the database file `file` in `folder`, creating both when missing:
+  // the folder with `folder_mode`, the file with `file_mode`. Falls back to a
+  // read-only connection when the file cannot be written. Returns null with
+  // *error set (2 when there is nothing to read, 5 when it may not be read).
+  static std::unique_ptr<Store> Open(const std::string& folder, const std::string& file,
+                                     unsigned folder_mode, unsigned file_mode, LONG* error);
+  ~Store();
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+
+  bool writable() const { return writable_; }
+
+  // The id of the existing key `path` below `parent`: 2 when a level is missing.
+  LONG FindKey(int64_t parent, const KeyPath& path, int64_t* id);
+  // Finds or creates every level of `path` below `parent` in one transaction;
+  // *created tells whether the last level was new.
+  LONG CreateKey(int64_t parent, const KeyPath& path, int64_t* id, bool* created);
+
+  // RegQueryValueExW on the key `key`: see registry.h.
+  LONG QueryValue(int64_t key, const Units& fold, DWORD* type, BYTE* data, DWORD* data_size);
+  LONG SetValue(int64_t key, const Units& name, const Units& fold, DWORD type, const BYTE* data,
+                DWORD data_size);
+  LONG DeleteValue(int64_t key, const Units& fold);
+  // RegEnumValueW: `name_capacity` counts units including the terminating zero.
+  LONG EnumValue(int64_t key, DWORD index, unsigned short* name, DWORD* name_length, DWORD* type,
+                 BYTE* data, DWORD* data_size);
+  LONG QueryInfo(int64_t key, KeyInfo* info);
+
+ private:
+  enum Statement {
+    kBegin,
+    kCommit,
+    kRollback,
+    kFindKey,
+    kInsertKey,
+    kTouchKey,
+    kQueryValue,
+    kUpsertValue,
+    kDeleteValue,
+    kEnumValue,
+    kInfoValues,
+    kInfoSubKeys,
+    kKeyWritten,
+    kStatementCount
+  };
+
+  Store(sqlite3* db, bool writable) : db_(db), writable_(writable) {}
+  // The prepared statement, reset and ready for binding; null with *rc set on
+  // failure. Statements are prepared once and kept for the connection's life.
+  sqlite3_stmt* Prepare(Statement which, int* rc);
+  // Runs `body` (returning an SQLite code) inside BEGIN IMMEDIATE ... COMMIT,
+  // retrying the whole transaction while the database is busy.
+  template <typename Body>
+  LONG Transaction(Body body);
+  // Runs a read (returning an SQLite code), retrying while busy.
+  template <typename Body>
+  LONG Read(Body body);
+  // FindKey's lookup of one level; SQLITE_DONE when it is missing.
+  int FindLevel(int64_t parent, const Units& fold, int64_t* id);
+  std::string CacheKey(int64_t parent, const KeyPath& path) const;
+  void Remember(const std::string& cache_key, int64_t id);
+
+  std::mutex mutex_;
+  sqlite3* db_;
+  const bool writable_;
+  sqlite3_stmt* statements_[kStatementCount] = {};
+  // Keys are never removed, so an id once found stays right for this file.
+  std::unordered_map<std::string, int64_t> key_cache_;
+};
+
+// Maps an SQLite result code to the platform's error number.
+LONG ErrorFromSqlite(int rc);
+
+}  // namespace orv::platform::registry
+
+#endif  // ORV_PLATFORM_REGISTRY_REGISTRY_STORE_H_

@@ -1,0 +1,84 @@
+// Helpers for the registry tests: 16-bit text from literals, a temporary store
+// folder named by ORV_REGISTRY_DIR, and reading values back.
+#ifndef ORV_PLATFORM_REGISTRY_REGISTRY_TEST_SUPPORT_H_
+#define ORV_PLATFORM_REGISTRY_REGISTRY_TEST_SUPPORT_H_
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/registry/registry.h"
+
+namespace orv::platform::testing {
+
+// Zero-terminated 16-bit text copied from a char16_t literal.
+class Wide {
+ public:
+  Wide(std::u16string_view text) : units_(text.begin(), text.end()) { units_.push_back(0); }
+  Wide(const std::string& ascii) : units_(ascii.begin(), ascii.end()) { units_.push_back(0); }
+  operator LPCWSTR() const { return units_.data(); }
+  LPCWSTR get() const { return units_.data(); }
+
+ private:
+  std::vector<unsigned short> units_;
+};
+
+inline std::u16string FromUnits(const unsigned short* units, size_t count) {
+  return std::u16string(units, units + count);
+}
+
+// Points ORV_REGISTRY_DIR at a fresh folder for each test and removes it after.
+class RegistryFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "orv_registry_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    setenv("ORV_REGISTRY_DIR", folder_.c_str(), 1);
+  }
+  void TearDown() override {
+    orv::platform::CloseIdleRegistryStores();
+    unsetenv("ORV_REGISTRY_DIR");
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+  std::string folder_;
+};
+
+// The DWORD value `name` of `key`, or `fallback` when it cannot be read.
+inline DWORD ReadNumber(HKEY key, LPCWSTR name, DWORD fallback = 0xFFFFFFFF) {
+  DWORD value = 0;
+  DWORD size = sizeof value;
+  return RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) ==
+                 ERROR_SUCCESS
+             ? value
+             : fallback;
+}
+
+inline LONG WriteNumber(HKEY key, LPCWSTR name, DWORD value) {
+  return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                        sizeof value);
+}
+
+// The names of the key's values in enumeration order.
+inline std::vector<std::u16string> ValueNames(HKEY key) {
+  std::vector<std::u16string> names;
+  for (DWORD index = 0;; ++index) {
+    unsigned short name[256];
+    DWORD length = 256;
+    if (RegEnumValueW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS) {
+      return names;
+    }
+    names.push_back(FromUnits(name, length));
+  }
+}
+
+}  // namespace orv::platform::testing
+
+#endif  // ORV_PLATFORM_REGISTRY_REGISTRY_TEST_SUPPORT_H_
