@@ -30,9 +30,8 @@ ORV_PLATFORM_API UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT de
 //   more terminator. When the list does not fit it is cut, its last name is
 //   terminated twice, and the result is size - 2.
 // Returns 0 for a null `out` or a `size` of 0.
-ORV_PLATFORM_API DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key,
-                                                LPCWSTR default_value, LPWSTR out, DWORD size,
-                                                LPCWSTR file_name);
+ORV_PLATFORM_API DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR default_value,
+                                                LPWSTR out, DWORD size, LPCWSTR file_name);
 
 // Sets key=value in `section` of `file_name`, creating the file, the section
 // and the key as needed. A null `value` removes the key; a null `key` removes

@@ -48,8 +48,8 @@ class PrivateProfileTest : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
-  std::u16string Read(const char16_t* section, const char16_t* key,
-                      const char16_t* fallback = u"#", DWORD size = 260) {
+  std::u16string Read(const char16_t* section, const char16_t* key, const char16_t* fallback = u"#",
+                      DWORD size = 260) {
     std::vector<unsigned short> buffer(size + 1, 0xAAAA);
     DWORD n = GetPrivateProfileStringW(W(section).data(), W(key).data(), W(fallback).data(),
                                        buffer.data(), size, W(file_).data());
@@ -88,8 +88,8 @@ TEST_F(PrivateProfileTest, ReadsValuesWithTheirFallbacksAndCut) {
   EXPECT_EQ(Read(u"Main", u"Name", u"", 4), u"Mot");
 
   std::vector<unsigned short> buffer(8, 0xAAAA);
-  EXPECT_EQ(GetPrivateProfileStringW(W(u"Main").data(), W(u"None").data(), nullptr,
-                                     buffer.data(), 8, W(file_).data()),
+  EXPECT_EQ(GetPrivateProfileStringW(W(u"Main").data(), W(u"None").data(), nullptr, buffer.data(),
+                                     8, W(file_).data()),
             0u);
   EXPECT_EQ(buffer[0], 0);
   EXPECT_EQ(GetPrivateProfileStringW(W(u"Main").data(), W(u"Name").data(), nullptr, nullptr, 8,
@@ -104,15 +104,15 @@ TEST_F(PrivateProfileTest, ReadsValuesWithTheirFallbacksAndCut) {
 TEST_F(PrivateProfileTest, ListsSectionsAndKeys) {
   Put(file_, "[A]\nk1=1\nk2=2\n[Bee]\n[A]\nk3=3\n");
   std::vector<unsigned short> buffer(64, 0xAAAA);
-  DWORD n = GetPrivateProfileStringW(nullptr, nullptr, nullptr, buffer.data(), 64,
-                                     W(file_).data());
-  EXPECT_EQ(std::u16string(buffer.begin(), buffer.begin() + n + 1), std::u16string(u"A\0Bee\0A\0\0", 9));
+  DWORD n = GetPrivateProfileStringW(nullptr, nullptr, nullptr, buffer.data(), 64, W(file_).data());
+  EXPECT_EQ(std::u16string(buffer.begin(), buffer.begin() + n + 1),
+            std::u16string(u"A\0Bee\0A\0\0", 9));
   n = GetPrivateProfileStringW(W(u"a").data(), nullptr, nullptr, buffer.data(), 64,
                                W(file_).data());
-  EXPECT_EQ(std::u16string(buffer.begin(), buffer.begin() + n + 1), std::u16string(u"k1\0k2\0\0", 7));
+  EXPECT_EQ(std::u16string(buffer.begin(), buffer.begin() + n + 1),
+            std::u16string(u"k1\0k2\0\0", 7));
   // Cut list: the last name is cut and terminated twice.
-  n = GetPrivateProfileStringW(W(u"A").data(), nullptr, nullptr, buffer.data(), 6,
-                               W(file_).data());
+  n = GetPrivateProfileStringW(W(u"A").data(), nullptr, nullptr, buffer.data(), 6, W(file_).data());
   EXPECT_EQ(n, 4u);
   EXPECT_EQ(std::u16string(buffer.begin(), buffer.begin() + 6), std::u16string(u"k1\0k\0\0", 6));
   n = GetPrivateProfileStringW(W(u"Zed").data(), nullptr, nullptr, buffer.data(), 64,
@@ -130,14 +130,15 @@ TEST_F(PrivateProfileTest, ReadsIntegers) {
     const char16_t* key;
     int expected;
   };
-  const Case cases[] = {{u"plain", 42},         {u"neg", -17},    {u"quoted", 8},
-                        {u"tail", 12},          {u"word", 0},     {u"empty", 7},
-                        {u"plus", 5},           {u"missing", 7},  {u"big", 2147483647},
-                        {u"small", -2147483647 - 1}};
+  const Case cases[] = {{u"plain", 42},       {u"neg", -17},
+                        {u"quoted", 8},       {u"tail", 12},
+                        {u"word", 0},         {u"empty", 7},
+                        {u"plus", 5},         {u"missing", 7},
+                        {u"big", 2147483647}, {u"small", -2147483647 - 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key, c.key + std::char_traits<char16_t>::length(c.key)));
-    EXPECT_EQ(static_cast<int>(GetPrivateProfileIntW(W(u"N").data(), W(c.key).data(), 7,
-                                                     W(file_).data())),
+    EXPECT_EQ(static_cast<int>(
+                  GetPrivateProfileIntW(W(u"N").data(), W(c.key).data(), 7, W(file_).data())),
               c.expected);
   }
   EXPECT_EQ(static_cast<int>(GetPrivateProfileIntW(W(u"N").data(), W(u"plain").data(), 7,
@@ -184,14 +185,13 @@ TEST_F(PrivateProfileTest, RefusesWhatCannotBeWritten) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetLastError(0);
-    EXPECT_FALSE(WritePrivateProfileStringW(W(c.section).data(), W(c.key).data(),
-                                            W(c.value).data(), W(c.file).data()));
+    EXPECT_FALSE(WritePrivateProfileStringW(W(c.section).data(), W(c.key).data(), W(c.value).data(),
+                                            W(c.file).data()));
     EXPECT_EQ(GetLastError(), c.error);
   }
-  EXPECT_FALSE(WritePrivateProfileStringW(nullptr, W(u"k").data(), W(u"v").data(),
-                                          W(file_).data()));
-  EXPECT_FALSE(WritePrivateProfileStringW(W(u"S").data(), W(u"k").data(), W(u"v").data(),
-                                          nullptr));
+  EXPECT_FALSE(
+      WritePrivateProfileStringW(nullptr, W(u"k").data(), W(u"v").data(), W(file_).data()));
+  EXPECT_FALSE(WritePrivateProfileStringW(W(u"S").data(), W(u"k").data(), W(u"v").data(), nullptr));
   EXPECT_NE(access(file_.c_str(), F_OK), 0);
 
   Put(file_, "[S]\nk=old\n");
@@ -209,7 +209,7 @@ TEST_F(PrivateProfileTest, KeepsModeOwnerLinksAndSymbolicLinks) {
     ASSERT_EQ(chown(file_.c_str(), 4321, 8765), 0);
   }
   ASSERT_TRUE(Write(u"S", u"k", u"2"));
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(file_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   if (root) {
@@ -225,7 +225,7 @@ TEST_F(PrivateProfileTest, KeepsModeOwnerLinksAndSymbolicLinks) {
   ASSERT_EQ(symlink("real.ini", link_path.c_str()), 0);
   file_ = link_path;
   ASSERT_TRUE(Write(u"S", u"k", u"linked"));
-  struct stat lst{};
+  struct stat lst {};
   ASSERT_EQ(lstat(link_path.c_str(), &lst), 0);
   EXPECT_TRUE(S_ISLNK(lst.st_mode));
   EXPECT_EQ(Get(target), "[S]\nk=linked\n");
@@ -264,7 +264,7 @@ TEST_F(PrivateProfileTest, WriterThatCannotKeepTheOwnerRewritesInPlace) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(WEXITSTATUS(status), 0);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(file_.c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, 0u);
   EXPECT_EQ(st.st_mode & 07777, 0666u);

@@ -5,7 +5,9 @@
 namespace orv::platform {
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
@@ -13,7 +15,9 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+char AsciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -31,7 +35,9 @@ std::string_view Unquote(std::string_view value) {
   return value;
 }
 
-bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
+bool HasLineBreak(std::string_view text) {
+  return text.find_first_of("\r\n") != text.npos;
+}
 
 }  // namespace
 
@@ -57,15 +63,15 @@ void ProfileDocument::Parse() {
     } else if (content.front() == '[') {
       line.kind = Kind::kSection;
       size_t close = content.find(']');
-      line.name = Trim(content.substr(1, close == content.npos ? content.npos : close - 1));
+      line.name = SpanOf(Trim(content.substr(1, close == content.npos ? content.npos : close - 1)));
     } else {
       line.kind = Kind::kKey;
       size_t equals = content.find('=');
       if (equals == content.npos) {
-        line.name = content;
+        line.name = SpanOf(content);
       } else {
-        line.name = Trim(content.substr(0, equals));
-        line.value = Unquote(Trim(content.substr(equals + 1)));
+        line.name = SpanOf(Trim(content.substr(0, equals)));
+        line.value = SpanOf(Unquote(Trim(content.substr(equals + 1))));
       }
     }
     lines_.push_back(line);
@@ -77,7 +83,7 @@ std::optional<ProfileDocument::SectionRange> ProfileDocument::FindSection(
     std::string_view section) const {
   section = Trim(section);
   for (size_t i = 0; i < lines_.size(); ++i) {
-    if (lines_[i].kind != Kind::kSection || !EqualsNoCase(lines_[i].name, section)) continue;
+    if (lines_[i].kind != Kind::kSection || !EqualsNoCase(View(lines_[i].name), section)) continue;
     size_t stop = i + 1;
     while (stop < lines_.size() && lines_[stop].kind != Kind::kSection) ++stop;
     return SectionRange{i, stop};
@@ -89,7 +95,7 @@ std::optional<size_t> ProfileDocument::FindKey(const SectionRange& range,
                                                std::string_view key) const {
   key = Trim(key);
   for (size_t i = range.header + 1; i < range.stop; ++i) {
-    if (lines_[i].kind == Kind::kKey && EqualsNoCase(lines_[i].name, key)) return i;
+    if (lines_[i].kind == Kind::kKey && EqualsNoCase(View(lines_[i].name), key)) return i;
   }
   return std::nullopt;
 }
@@ -100,13 +106,13 @@ std::optional<std::string_view> ProfileDocument::FindValue(std::string_view sect
   if (!range) return std::nullopt;
   std::optional<size_t> line = FindKey(*range, key);
   if (!line) return std::nullopt;
-  return lines_[*line].value;
+  return View(lines_[*line].value);
 }
 
 std::vector<std::string_view> ProfileDocument::SectionNames() const {
   std::vector<std::string_view> names;
   for (const Line& line : lines_) {
-    if (line.kind == Kind::kSection) names.push_back(line.name);
+    if (line.kind == Kind::kSection) names.push_back(View(line.name));
   }
   return names;
 }
@@ -117,7 +123,7 @@ std::optional<std::vector<std::string_view>> ProfileDocument::KeyNames(
   if (!range) return std::nullopt;
   std::vector<std::string_view> names;
   for (size_t i = range->header + 1; i < range->stop; ++i) {
-    if (lines_[i].kind == Kind::kKey) names.push_back(lines_[i].name);
+    if (lines_[i].kind == Kind::kKey) names.push_back(View(lines_[i].name));
   }
   return names;
 }
@@ -147,7 +153,7 @@ bool ProfileDocument::SetValue(std::string_view section, std::string_view key,
   }
   if (std::optional<size_t> at = FindKey(*range, key)) {
     const Line& line = lines_[*at];
-    std::string replaced = std::string(line.name) + "=" + std::string(value);
+    std::string replaced = std::string(View(line.name)) + "=" + std::string(value);
     // Keep a CR that ended the content of a CR LF line.
     size_t end = line.end;
     if (end > line.begin && text_[end - 1] == '\r') --end;
@@ -195,6 +201,8 @@ bool ProfileDocument::IsStorableKey(std::string_view key) {
   return trimmed.empty() || (trimmed.front() != '[' && trimmed.front() != ';');
 }
 
-bool ProfileDocument::IsStorableValue(std::string_view value) { return !HasLineBreak(value); }
+bool ProfileDocument::IsStorableValue(std::string_view value) {
+  return !HasLineBreak(value);
+}
 
 }  // namespace orv::platform

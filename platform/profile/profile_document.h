@@ -33,8 +33,7 @@ class ProfileDocument {
 
   // The value of `key` in `section` (already trimmed and unquoted), or none
   // when the section or the key is missing. The view points into text().
-  std::optional<std::string_view> FindValue(std::string_view section,
-                                            std::string_view key) const;
+  std::optional<std::string_view> FindValue(std::string_view section, std::string_view key) const;
   // Every section name in file order (duplicates included).
   std::vector<std::string_view> SectionNames() const;
   // The key names of the first matching section in file order, or none when
@@ -62,13 +61,18 @@ class ProfileDocument {
 
  private:
   enum class Kind { kBlank, kComment, kSection, kKey };
+  // A piece of text_ by offset, so that moving the document keeps it valid.
+  struct Span {
+    size_t pos = 0;
+    size_t size = 0;
+  };
   struct Line {
     size_t begin;  // first byte of the line
     size_t end;    // end of its content, before the line end
     size_t next;   // first byte of the next line
     Kind kind;
-    std::string_view name;   // section or key name, trimmed
-    std::string_view value;  // key value, trimmed and unquoted
+    Span name;   // section or key name, trimmed
+    Span value;  // key value, trimmed and unquoted
   };
   struct SectionRange {
     size_t header;  // index of the header line
@@ -76,6 +80,12 @@ class ProfileDocument {
   };
 
   void Parse();
+  std::string_view View(Span span) const {
+    return std::string_view(text_).substr(span.pos, span.size);
+  }
+  Span SpanOf(std::string_view piece) const {
+    return Span{static_cast<size_t>(piece.data() - text_.data()), piece.size()};
+  }
   std::optional<SectionRange> FindSection(std::string_view section) const;
   std::optional<size_t> FindKey(const SectionRange& range, std::string_view key) const;
   std::string_view LineEnd() const;

@@ -35,15 +35,15 @@ TEST(ProfileDocumentTest, FindsValuesByTheProfileRules) {
     const char* value;  // null: missing
   };
   const Case cases[] = {
-      {"General", "Count", "42"},        {"GENERAL", "count", "42"},  // first key wins
-      {" General ", " Count ", "42"},    {"General", "Quoted", "  padded  "},
-      {"General", "Single", "x"},        {"General", "Mismatched", "\"x'"},
-      {"General", "OneQuote", "\""},     {"General", "Empty", ""},
-      {"General", "Bare", ""},           {"General", "; Hidden", nullptr},
-      {"General", "Eq", "a=b"},          {"Paths", "Data", "D:\\Data\\"},
-      {"General", "Later", nullptr},     // only the first [General] counts
-      {"General", "orphan", nullptr},    {"Open", "k", "v"},
-      {"Missing", "Count", nullptr},     {"Paths", "Count", nullptr},
+      {"General", "Count", "42"},     {"GENERAL", "count", "42"},  // first key wins
+      {" General ", " Count ", "42"}, {"General", "Quoted", "  padded  "},
+      {"General", "Single", "x"},     {"General", "Mismatched", "\"x'"},
+      {"General", "OneQuote", "\""},  {"General", "Empty", ""},
+      {"General", "Bare", ""},        {"General", "; Hidden", nullptr},
+      {"General", "Eq", "a=b"},       {"Paths", "Data", "D:\\Data\\"},
+      {"General", "Later", nullptr},  // only the first [General] counts
+      {"General", "orphan", nullptr}, {"Open", "k", "v"},
+      {"Missing", "Count", nullptr},  {"Paths", "Count", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.section) + " / " + c.key);
@@ -56,9 +56,8 @@ TEST(ProfileDocumentTest, FindsValuesByTheProfileRules) {
     }
   }
   EXPECT_THAT(doc.SectionNames(), ElementsAre("General", "Paths", "general", "Open"));
-  EXPECT_THAT(*doc.KeyNames("general"),
-              ElementsAre("Count", "Quoted", "Single", "Mismatched", "OneQuote", "Empty", "Bare",
-                          "Eq", "count"));
+  EXPECT_THAT(*doc.KeyNames("general"), ElementsAre("Count", "Quoted", "Single", "Mismatched",
+                                                    "OneQuote", "Empty", "Bare", "Eq", "count"));
   EXPECT_FALSE(doc.KeyNames("nowhere").has_value());
 }
 
@@ -73,8 +72,7 @@ TEST(ProfileDocumentTest, EditsTouchOnlyTheirLines) {
   };
   const Case cases[] = {
       {"new file", "", "S", "k", "v", "[S]\nk=v\n"},
-      {"new section after text without line end", "; note", "S", "k", "v",
-       "; note\n[S]\nk=v\n"},
+      {"new section after text without line end", "; note", "S", "k", "v", "; note\n[S]\nk=v\n"},
       {"crlf file", "[A]\r\nx=1\r\n", "B", "k", "v", "[A]\r\nx=1\r\n[B]\r\nk=v\r\n"},
       {"replace keeps name and line end", "[A]\r\n  KEY = old ; c\r\nz=2\r\n", "a", "key", "new",
        "[A]\r\nKEY=new\r\nz=2\r\n"},
@@ -86,8 +84,7 @@ TEST(ProfileDocumentTest, EditsTouchOnlyTheirLines) {
       {"first of duplicate sections", "[A]\nk=1\n[A]\nj=2\n", "A", "j", "3",
        "[A]\nk=1\nj=3\n[A]\nj=2\n"},
       {"delete key", "[A]\nk=1\nj=2\n", "A", "K", nullptr, "[A]\nj=2\n"},
-      {"delete section", "x\n[A]\nk=1\n; c\n[B]\nj=2\n", "a", nullptr, nullptr,
-       "x\n[B]\nj=2\n"},
+      {"delete section", "x\n[A]\nk=1\n; c\n[B]\nj=2\n", "a", nullptr, nullptr, "x\n[B]\nj=2\n"},
       {"delete last section", "[B]\nj=2\n[A]\nk=1", "A", nullptr, nullptr, "[B]\nj=2\n"},
       {"bom kept", "\xEF\xBB\xBF[A]\n", "A", "k", "v", "\xEF\xBB\xBF[A]\nk=v\n"},
   };
@@ -100,6 +97,14 @@ TEST(ProfileDocumentTest, EditsTouchOnlyTheirLines) {
     EXPECT_TRUE(changed);
     EXPECT_EQ(doc.text(), c.after);
   }
+}
+
+TEST(ProfileDocumentTest, MovedShortDocumentStillFindsValues) {
+  ProfileDocument original("[P]\nData=\\\n");  // short enough for in-place string storage
+  ProfileDocument moved(std::move(original));
+  ProfileDocument assigned("");
+  assigned = std::move(moved);
+  EXPECT_EQ(assigned.FindValue("P", "Data"), "\\");
 }
 
 TEST(ProfileDocumentTest, EditsThatChangeNothingReportSo) {

@@ -55,7 +55,9 @@ class ScopedFd {
   int fd_;
 };
 
-DWORD ErrnoError(int error) { return ErrorFromErrno(error); }
+DWORD ErrnoError(int error) {
+  return ErrorFromErrno(error);
+}
 
 bool Lock(int fd, int operation) {
   while (flock(fd, operation) != 0) {
@@ -66,7 +68,7 @@ bool Lock(int fd, int operation) {
 
 bool ReadAll(int fd, std::string& text) {
   text.clear();
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) == 0 && st.st_size > 0) text.reserve(static_cast<size_t>(st.st_size));
   char chunk[16384];
   off_t offset = 0;
@@ -187,8 +189,8 @@ DWORD EditProfileFile(LPCWSTR path, const std::function<bool(std::string& text)>
       if (errno == ENOENT) continue;
       return ErrnoError(errno);
     }
-    struct stat held{};
-    struct stat named{};
+    struct stat held {};
+    struct stat named {};
     if (fstat(file.fd(), &held) != 0) return ErrnoError(errno);
     if (stat(resolved, &named) != 0) {
       if (errno == ENOENT) continue;
@@ -205,9 +207,12 @@ DWORD EditProfileFile(LPCWSTR path, const std::function<bool(std::string& text)>
     if (held.st_nlink <= 1) {
       DWORD error = ERROR_SUCCESS;
       switch (ReplaceWithNewFile(resolved, held, text, error)) {
-        case Replace::kDone: return ERROR_SUCCESS;
-        case Replace::kFailed: return error;
-        case Replace::kInPlace: break;
+        case Replace::kDone:
+          return ERROR_SUCCESS;
+        case Replace::kFailed:
+          return error;
+        case Replace::kInPlace:
+          break;
       }
     }
     return RewriteInPlace(file.fd(), text);
