@@ -101,6 +101,7 @@ int Initialise(sqlite3* db) {
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     rc = Exec(db, "PRAGMA journal_mode = WAL");
     if (rc == SQLITE_OK) rc = Exec(db, "PRAGMA synchronous = NORMAL");
+    if (rc == SQLITE_OK) rc = Exec(db, "PRAGMA journal_size_limit = 1048576");
     if (rc == SQLITE_OK) {
       rc = Exec(db, "BEGIN IMMEDIATE");
       if (rc == SQLITE_OK) {
@@ -183,6 +184,11 @@ std::unique_ptr<Store> Store::Open(const std::string& folder, const std::string&
   if (writable) {
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
+    // Keep the -wal and -shm files when the last writer closes: a reader that
+    // may not create files in the folder (the machine's store read by an
+    // ordinary user) can open the store only while they exist.
+    int persist = 1;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
     rc = Initialise(db);
     writable = rc == SQLITE_OK;
     if (!writable && (rc & 0xFF) != SQLITE_READONLY && (rc & 0xFF) != SQLITE_PERM &&
