@@ -2,7 +2,10 @@
 // above it, module file names, the documents folder, the help file and string
 // resources. Nothing is cached; every call asks the platform afresh.
 #include "OrvUtility.h"
+#include "platform/core/memory.h"
+#include "platform/files/known_folders.h"
 #include "platform/files/module.h"
+#include "platform/files/string_resource.h"
 
 namespace {
 
@@ -52,4 +55,20 @@ CString COrvUtility::GetHelpFile() {
   CString help;
   help.Format(u"%s\\%s\\%s", GetModuleUpperLevelPath().GetString(), u"Help", u"TarnwickHelp.chm");
   return help;
+}
+
+CString COrvUtility::GetMyDocumentPath() {
+  unsigned short buffer[kCapacity] = {0};
+  LPITEMIDLIST list = nullptr;
+  if (SHGetSpecialFolderLocation(nullptr, CSIDL_PERSONAL, &list) == S_OK && list != nullptr) {
+    SHGetPathFromIDListW(list, buffer);
+    CoTaskMemFree(list);
+  }
+  return CString(buffer) + u"\\";
+}
+
+CString COrvUtility::GetStringFromResourceID(HINSTANCE hInstance, unsigned int nID) {
+  unsigned short buffer[kCapacity] = {0};
+  int length = LoadStringW(hInstance, nID, buffer, kCapacity);
+  return CString(buffer, length > 0 ? length : 0);
 }

@@ -48,7 +48,7 @@ TEST_F(ModulePaths, FolderShapesOfTheExecutable) {
 }
 
 TEST_F(ModulePaths, LongPathsAreReadWithThePathCapacity) {
-  // 264 characters: only the first 259 come back ("...\\sub\\too"), and the
+  // 264 characters: only the first 259 come back ("...\sub\too"), and the
   // folder is cut at the last backslash inside them.
   std::string folder = "/" + std::string(250, 'd');
   Executable(folder + "/sub/tool.exe");

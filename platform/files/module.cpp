@@ -143,6 +143,13 @@ void SetExecutablePathForTesting(const char* posix_path) {
   g_seam_path = posix_path != nullptr ? posix_path : "";
 }
 
+HMODULE ModuleBaseOf(HMODULE handle) {
+  if (handle == nullptr) return nullptr;
+  std::vector<LoadedModule> modules = LoadedModules();
+  const LoadedModule* found = FindModule(modules, handle);
+  return found == nullptr ? nullptr : reinterpret_cast<HMODULE>(found->base);
+}
+
 HMODULE ModuleHandleFromAddress(const void* address) {
   if (address == nullptr) return nullptr;
   auto value = reinterpret_cast<uintptr_t>(address);

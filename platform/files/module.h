@@ -40,6 +40,11 @@ namespace orv::platform {
 // no module does. Thread-safe.
 ORV_PLATFORM_API HMODULE ModuleHandleFromAddress(const void* address);
 
+// The handle of the loaded module that `handle` names in any of its forms (its
+// handle, the handle dlopen gave, an address inside it), or null when it names
+// none. Thread-safe.
+ORV_PLATFORM_API HMODULE ModuleBaseOf(HMODULE handle);
+
 // The POSIX path of the running executable: the path a test installed, else
 // the target of /proc/self/exe. Empty when neither can be read.
 ORV_PLATFORM_API std::string ExecutablePath();
