@@ -1,0 +1,82 @@
+// Test support for the checksum tests: a temporary folder, whole-file reads
+// and writes, and an independent digest through the md5sum program.
+#ifndef ORV_UTILITY_CHECKSUM_CHECKSUM_TEST_SUPPORT_H_
+#define ORV_UTILITY_CHECKSUM_CHECKSUM_TEST_SUPPORT_H_
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "framework/afx.h"
+
+namespace orv_test {
+
+using Bytes = std::vector<unsigned char>;
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = testing::TempDir() + "orv_checksum_XXXXXX";
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  bool ok() const { return !path_.empty(); }
+  std::string Path(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+inline CString Wide(const std::string& path) {
+  return CString(path.c_str());
+}
+
+inline void WriteFile(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+inline Bytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline Bytes RandomBytes(size_t count, unsigned seed) {
+  std::mt19937 engine(seed);
+  Bytes bytes(count);
+  for (auto& b : bytes) b = static_cast<unsigned char>(engine());
+  return bytes;
+}
+
+inline Bytes AsBytes(const std::string& text) {
+  return Bytes(text.begin(), text.end());
+}
+
+// The digest text md5sum prints for the file, or "" when it cannot run.
+inline std::string Md5sum(const std::string& path) {
+  std::string command = "md5sum '" + path + "' 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return "";
+  char line[64] = {};
+  size_t got = fread(line, 1, 32, pipe);
+  pclose(pipe);
+  return got == 32 ? std::string(line, 32) : "";
+}
+
+}  // namespace orv_test
+
+#endif  // ORV_UTILITY_CHECKSUM_CHECKSUM_TEST_SUPPORT_H_

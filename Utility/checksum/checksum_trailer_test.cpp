@@ -1,0 +1,191 @@
+// Tests of SaveMD5 and CheckBinaryDataIsValid: the trailer's exact bytes,
+// sealing twice, short and tampered files, hostile counts, and a file larger
+// than 4 GiB.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "OrvUtility.h"
+#include "checksum_test_support.h"
+#include "framework/cstring_printer.h"
+
+namespace {
+
+using orv_test::Bytes;
+
+constexpr char kAbcDigest[] = "900150983cd24fb0d6963f7d28e17f72";
+
+// A trailer with the given count and text bytes (no terminator added).
+Bytes Trailer(int32_t count, const std::string& text) {
+  Bytes bytes(4);
+  auto u = static_cast<uint32_t>(count);
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(u >> (8 * i));
+  bytes.insert(bytes.end(), text.begin(), text.end());
+  return bytes;
+}
+
+Bytes Concat(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::string DigestText(const Bytes& data) {
+  CString digest = COrvUtility::GetMD5(const_cast<unsigned char*>(data.data()),
+                                       static_cast<unsigned int>(data.size()));
+  std::string text;
+  for (int i = 0; i < digest.GetLength(); ++i) text += static_cast<char>(digest[i]);
+  return text;
+}
+
+// The data with a correct trailer, built by hand.
+Bytes Sealed(const Bytes& data) {
+  return Concat(data, Trailer(33, DigestText(data) + std::string(1, '\0')));
+}
+
+class ChecksumTrailerTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(folder_.ok()); }
+
+  // Writes `bytes` to a file and returns its path.
+  CString File(const Bytes& bytes, const std::string& name = "data.bin") {
+    path_ = folder_.Path(name);
+    orv_test::WriteFile(path_, bytes);
+    return orv_test::Wide(path_);
+  }
+  int Check(const Bytes& bytes) { return COrvUtility::CheckBinaryDataIsValid(File(bytes)); }
+
+  orv_test::TempFolder folder_;
+  std::string path_;
+};
+
+TEST_F(ChecksumTrailerTest, SealingWritesTheExactTrailer) {
+  CString path = File(orv_test::AsBytes("abc"));
+  ASSERT_EQ(COrvUtility::SaveMD5(path), 1);
+  Bytes expected =
+      Concat(orv_test::AsBytes("abc"), Trailer(33, std::string(kAbcDigest) + std::string(1, '\0')));
+  EXPECT_EQ(orv_test::ReadFile(path_), expected);
+  EXPECT_EQ(expected.size(), 40u);
+  EXPECT_EQ(COrvUtility::CheckBinaryDataIsValid(path), 1);
+}
+
+TEST_F(ChecksumTrailerTest, SealingTwiceCoversTheFirstTrailer) {
+  Bytes data = orv_test::RandomBytes(100000, 11);
+  CString path = File(data);
+  ASSERT_EQ(COrvUtility::SaveMD5(path), 1);
+  ASSERT_EQ(COrvUtility::SaveMD5(path), 1);
+  Bytes twice = orv_test::ReadFile(path_);
+  EXPECT_EQ(twice.size(), data.size() + 74);
+  EXPECT_EQ(twice, Sealed(Sealed(data)));
+  EXPECT_EQ(COrvUtility::CheckBinaryDataIsValid(path), 1);
+}
+
+TEST_F(ChecksumTrailerTest, EmptyFileSealsButDoesNotVerify) {
+  CString path = File({});
+  ASSERT_EQ(COrvUtility::SaveMD5(path), 1);
+  EXPECT_EQ(orv_test::ReadFile(path_).size(), 37u);
+  EXPECT_EQ(COrvUtility::CheckBinaryDataIsValid(path), 0);
+}
+
+TEST_F(ChecksumTrailerTest, TamperedFilesDoNotVerify) {
+  Bytes data = orv_test::RandomBytes(3000, 5);
+  Bytes sealed = Sealed(data);
+  ASSERT_EQ(Check(sealed), 1);
+  for (size_t at : {size_t{0}, size_t{1500}, data.size() - 1}) {
+    SCOPED_TRACE(at);
+    Bytes changed = sealed;
+    changed[at] ^= 0x01;
+    EXPECT_EQ(Check(changed), 0);
+  }
+  // An uppercased digest character.
+  Bytes upper = sealed;
+  size_t text = data.size() + 4;
+  size_t letter = text;
+  while (upper[letter] < 'a') ++letter;
+  upper[letter] = static_cast<unsigned char>(upper[letter] - 'a' + 'A');
+  EXPECT_EQ(Check(upper), 0);
+  // A missing terminator is fine (the count bounds the text), a short count is not.
+  Bytes no_zero = Concat(data, Trailer(32, DigestText(data) + "x"));
+  EXPECT_EQ(Check(no_zero), 1);
+  Bytes short_count = Concat(data, Trailer(31, DigestText(data) + std::string(1, '\0')));
+  EXPECT_EQ(Check(short_count), 0);
+}
+
+TEST_F(ChecksumTrailerTest, ShortFiles) {
+  struct Case {
+    Bytes bytes;
+    int expected;
+  };
+  const Case cases[] = {
+      {orv_test::RandomBytes(36, 1), 0},
+      {orv_test::RandomBytes(37, 2), 0},
+      {Trailer(33, DigestText({}) + std::string(1, '\0')), 0},  // 37 bytes, nothing before
+      {orv_test::RandomBytes(38, 3), 0},
+      {Sealed(orv_test::AsBytes("x")), 1},  // 38 bytes
+      {Sealed({}), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes.size());
+    EXPECT_EQ(Check(c.bytes), c.expected);
+  }
+}
+
+TEST_F(ChecksumTrailerTest, HostileCounts) {
+  Bytes data = orv_test::AsBytes("abc");
+  std::string digest = std::string(kAbcDigest) + std::string(1, '\0');
+  // A count claiming 2^31 - 1 bytes: bytes past the end read as zero, so the
+  // text is still the digest and nothing of that size is allocated.
+  EXPECT_EQ(Check(Concat(data, Trailer(0x7FFFFFFF, digest))), 1);
+  EXPECT_EQ(Check(Concat(data, Trailer(40, digest))), 1);
+  // Negative counts cannot be allocated: the check fails cleanly.
+  EXPECT_EQ(Check(Concat(data, Trailer(-1, digest))), 0);
+  EXPECT_EQ(Check(Concat(data, Trailer(INT32_MIN, digest))), 0);
+  EXPECT_EQ(Check(Concat(data, Trailer(0, digest))), 0);
+  // Bytes outside US-ASCII never match a digest.
+  std::string high = digest;
+  high[0] = static_cast<char>(0xB9);
+  EXPECT_EQ(Check(Concat(data, Trailer(33, high))), 0);
+}
+
+TEST_F(ChecksumTrailerTest, FilesThatCannotBeOpened) {
+  CString missing = orv_test::Wide(folder_.Path("missing.bin"));
+  EXPECT_EQ(COrvUtility::SaveMD5(missing), 0);
+  EXPECT_EQ(COrvUtility::CheckBinaryDataIsValid(missing), 0);
+  EXPECT_EQ(COrvUtility::CheckBinaryDataIsValid(CString()), 0);
+  // A folder: its trailer cannot be read.
+  EXPECT_EQ(COrvUtility::CheckBinaryDataIsValid(orv_test::Wide(folder_.Path(""))), 0);
+}
+
+TEST_F(ChecksumTrailerTest, ReadOnlyFileIsNotSealed) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes to read-only files";
+  CString path = File(orv_test::AsBytes("abc"));
+  ASSERT_EQ(chmod(path_.c_str(), 0444), 0);
+  EXPECT_EQ(COrvUtility::SaveMD5(path), 0);
+  EXPECT_EQ(orv_test::ReadFile(path_), orv_test::AsBytes("abc"));
+}
+
+// A sparse file of 2^32 + 3 zero bytes: its length does not fit in 32 bits.
+TEST_F(ChecksumTrailerTest, FileLargerThan4GiB) {
+  constexpr off_t kLength = (off_t{1} << 32) + 3;
+  std::string path = folder_.Path("large.bin");
+  int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  int truncated = ftruncate(fd, kLength);
+  close(fd);
+  if (truncated != 0) GTEST_SKIP() << "the file system refuses a sparse file of 4 GiB";
+  CString wide = orv_test::Wide(path);
+  ASSERT_EQ(COrvUtility::SaveMD5(wide), 1);
+  // The digest of 2^32 + 3 zero bytes (computed by md5sum).
+  Bytes expected = Trailer(33, "4ca27e0aa2e7592739ca3de160d1c3a6" + std::string(1, '\0'));
+  Bytes tail(37);
+  fd = open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(pread(fd, tail.data(), tail.size(), kLength), 37);
+  close(fd);
+  EXPECT_EQ(tail, expected);
+  EXPECT_EQ(COrvUtility::CheckBinaryDataIsValid(wide), 1);
+}
+
+}  // namespace
