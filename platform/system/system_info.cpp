@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <atomic>
 #include <climits>
 
 #include "platform/core/error_codes.h"
@@ -13,6 +14,8 @@
 namespace {
 
 constexpr intptr_t kCurrentThreadPseudoHandle = -2;
+
+std::atomic<DWORD> g_processors_for_testing{0};
 
 WORD Architecture() {
 #if defined(__x86_64__)
@@ -62,6 +65,8 @@ void GetSystemInfo(LPSYSTEM_INFO info) {
   if (info == nullptr) return;
   long online = sysconf(_SC_NPROCESSORS_ONLN);
   long page = sysconf(_SC_PAGESIZE);
+  DWORD testing = g_processors_for_testing.load();
+  if (testing != 0) online = static_cast<long>(testing);
   if (online < 1) online = 1;
   if (page < 1) page = 4096;
   *info = SYSTEM_INFO{};
@@ -75,6 +80,12 @@ void GetSystemInfo(LPSYSTEM_INFO info) {
       online >= 64 ? ~DWORD_PTR{0} : (DWORD_PTR{1} << online) - 1;
   info->dwAllocationGranularity = static_cast<DWORD>(page);
 }
+
+namespace orv::platform {
+
+void SetProcessorCountForTesting(DWORD count) { g_processors_for_testing.store(count); }
+
+}  // namespace orv::platform
 
 HANDLE GetCurrentThread() { return reinterpret_cast<HANDLE>(kCurrentThreadPseudoHandle); }
 
