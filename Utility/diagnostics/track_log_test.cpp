@@ -1,0 +1,172 @@
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "OrvUtility.h"
+#include "gtest/gtest.h"
+#include "platform/core/clock.h"
+#include "platform/files/module.h"
+
+namespace {
+
+const std::string kSeparator(58, '=');
+constexpr char kStamp[] = "2026/12/04 16:09:31.045";
+
+void FixedLocalTime(SYSTEMTIME* time) {
+  *time = SYSTEMTIME{2026, 12, 5, 4, 16, 9, 31, 45};
+}
+bool NoCounter(long long*) {
+  return false;
+}
+const orv::platform::ClockSource kFixedClock{FixedLocalTime, NoCounter, NoCounter};
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+CString Lib(const std::string& posix) {
+  std::u16string out;
+  for (char c : posix) out.push_back(c == '/' ? u'\\' : static_cast<char16_t>(c));
+  return CString(out);
+}
+
+std::string Record(const std::string& text_bytes) {
+  return kSeparator + "\r\n" + kStamp + " : " + text_bytes + "\r\n\r\n";
+}
+
+class TrackLog : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = testing::TempDir() + "tracklog_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    log_ = dir_ + "/track.log";
+  }
+  void TearDown() override {
+    orv::platform::SetClockSourceForTesting(nullptr);
+    orv::platform::SetExecutablePathForTesting(nullptr);
+    ASSERT_EQ(std::system(("rm -rf '" + dir_ + "'").c_str()), 0);
+  }
+  std::string dir_;
+  std::string log_;
+};
+
+TEST_F(TrackLog, RecordBytes) {
+  orv::platform::SetClockSourceForTesting(&kFixedClock);
+  struct Case {
+    const char* name;
+    CString text;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"plain", CString(u"Pump 3 started"), "Pump 3 started"},
+      {"empty", CString(), ""},
+      {"gbk", CString(u"\u7535\u673A\u542F\u52A8 ok"), "\xB5\xE7\xBB\xFA\xC6\xF4\xB6\xAF ok"},
+      {"euro sign is 0x80", CString(u"\u20AC5"),
+       "\x80"
+       "5"},
+      {"LF becomes CR LF, CR stays", CString(u"a\nb\rc\r\nd"), "a\r\nb\rc\r\r\nd"},
+      {"unrepresentable becomes ?", CString(u"x\u0E01y\U0001F600z"), "x?y?z"},
+      {"stops at the first zero unit", CString(u"ab\0cd", 5), "ab"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    COrvUtility::SaveTrackLog(Lib(log_), c.text, 1);
+    EXPECT_EQ(Slurp(log_), Record(c.bytes));
+  }
+}
+
+TEST_F(TrackLog, AppendsUntilAFreshLogIsAsked) {
+  orv::platform::SetClockSourceForTesting(&kFixedClock);
+  COrvUtility::SaveTrackLog(Lib(log_), CString(u"one"), 0);
+  COrvUtility::SaveTrackLog(Lib(log_), CString(u"two"), 0);
+  EXPECT_EQ(Slurp(log_), Record("one") + Record("two"));
+  COrvUtility::SaveTrackLog(Lib(log_), CString(u"three"), 1);
+  EXPECT_EQ(Slurp(log_), Record("three"));
+}
+
+TEST_F(TrackLog, RealClockStamp) {
+  COrvUtility::SaveTrackLog(Lib(log_), CString(u"now"), 0);
+  EXPECT_TRUE(std::regex_match(
+      Slurp(log_), std::regex("={58}\r\n\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} : now"
+                              "\r\n\r\n")));
+}
+
+TEST_F(TrackLog, ExVariantWritesBesideTheExecutable) {
+  orv::platform::SetClockSourceForTesting(&kFixedClock);
+  orv::platform::SetExecutablePathForTesting((dir_ + "/Tool.exe").c_str());
+  COrvUtility::SaveTrackLogEx(CString(u"run.log"), CString(u"started"), 0);
+  EXPECT_EQ(Slurp(dir_ + "/run.log"), Record("started"));
+  ASSERT_EQ(mkdir((dir_ + "/logs").c_str(), 0755), 0);
+  COrvUtility::SaveTrackLogEx(CString(u"logs\\run.log"), CString(u"nested"), 0);
+  EXPECT_EQ(Slurp(dir_ + "/logs/run.log"), Record("nested"));
+  // Folders are never created; the record is dropped without a word.
+  EXPECT_NO_THROW(COrvUtility::SaveTrackLogEx(CString(u"none\\run.log"), CString(u"x"), 1));
+  EXPECT_NE(access((dir_ + "/none").c_str(), F_OK), 0);
+}
+
+TEST_F(TrackLog, FullDiskRaisesFileException) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  try {
+    COrvUtility::SaveTrackLog(CString(u"\\dev\\full"), CString(u"lost"), 0);
+    ADD_FAILURE() << "no exception";
+  } catch (const CFileException& e) {
+    EXPECT_EQ(e.m_cause, CFileException::diskFull);
+    EXPECT_EQ(e.m_lOsError, static_cast<LONG>(ERROR_DISK_FULL));
+    EXPECT_TRUE(e.m_strFileName == u"\\dev\\full");
+  }
+}
+
+// Several processes logging to one file: every record arrives whole, once.
+TEST_F(TrackLog, ConcurrentProcessesLoseAndMixNothing) {
+  constexpr int kProcesses = 4;
+  constexpr int kRecords = 2000;
+  pid_t children[kProcesses];
+  for (int p = 0; p < kProcesses; ++p) {
+    children[p] = fork();
+    ASSERT_GE(children[p], 0);
+    if (children[p] == 0) {
+      for (int r = 0; r < kRecords; ++r) {
+        CString text;
+        text.Format(u"process %d record %d \u8BB0\u5F55", p, r);
+        COrvUtility::SaveTrackLog(Lib(log_), text, 0);
+      }
+      _exit(0);
+    }
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const std::string log = Slurp(log_);
+  const std::regex record(
+      "={58}\r\n\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} : "
+      "process (\\d) record (\\d+) \xBC\xC7\xC2\xBC\r\n\r\n");
+  std::set<std::pair<int, int>> seen;
+  size_t count = 0;
+  auto begin = std::sregex_iterator(log.begin(), log.end(), record);
+  size_t covered = 0;
+  for (auto it = begin; it != std::sregex_iterator(); ++it) {
+    ASSERT_EQ(static_cast<size_t>(it->position()), covered) << "bytes between records";
+    covered += static_cast<size_t>(it->length());
+    seen.emplace(std::stoi((*it)[1]), std::stoi((*it)[2]));
+    ++count;
+  }
+  EXPECT_EQ(covered, log.size());
+  EXPECT_EQ(count, static_cast<size_t>(kProcesses * kRecords));
+  EXPECT_EQ(seen.size(), static_cast<size_t>(kProcesses * kRecords));
+}
+
+}  // namespace
