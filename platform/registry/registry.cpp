@@ -2,6 +2,7 @@
 // checks and access rights. The SQL lives in registry_store.cpp.
 #include "platform/registry/registry.h"
 
+#include <pthread.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -48,8 +49,26 @@ struct RegistryState {
   std::unordered_set<HKEY> handles;
 };
 
+RegistryState* g_state = nullptr;
+
+// A child made by fork must not use its parent's connections: around fork the
+// state is locked, and the child drops (without closing) every store and handle
+// it inherited, then opens its own stores on first use.
+void LockForFork() { g_state->mutex.lock(); }
+void UnlockAfterFork() { g_state->mutex.unlock(); }
+void AbandonAfterFork() {
+  for (auto& entry : g_state->stores) static_cast<void>(entry.second.store.release());
+  g_state->stores.clear();
+  g_state->handles.clear();
+  g_state->mutex.unlock();
+}
+
 RegistryState& State() {
-  static RegistryState* state = new RegistryState;  // outlives every static user
+  static RegistryState* state = [] {
+    g_state = new RegistryState;  // outlives every static user
+    pthread_atfork(LockForFork, UnlockAfterFork, AbandonAfterFork);
+    return g_state;
+  }();
   return *state;
 }
 

@@ -21,7 +21,9 @@
 // another process kept the store locked for longer than the wait allows.
 //
 // Thread-safe: every call may be made from any thread. A key handle may be used
-// from several threads at once until RegCloseKey frees it.
+// from several threads at once until RegCloseKey frees it. A child made by fork
+// starts afresh: its parent's handles are not open in it, and it opens its own
+// connections.
 #ifndef ORV_PLATFORM_REGISTRY_REGISTRY_H_
 #define ORV_PLATFORM_REGISTRY_REGISTRY_H_
 

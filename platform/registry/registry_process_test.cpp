@@ -255,6 +255,22 @@ TEST_F(RegistryProcessTest, KilledWriterLosesNothingThatReturned) {
   RegCloseKey(key);
 }
 
+TEST_F(RegistryProcessTest, ForkedChildUsesItsOwnConnection) {
+  HKEY key = CreateShared();
+  ASSERT_EQ(WriteNumber(key, Wide(u"parent"), 1), ERROR_SUCCESS);
+  pid_t child = fork();
+  if (child == 0) {
+    bool ok = WriteNumber(key, Wide(u"stale"), 2) == ERROR_INVALID_HANDLE;
+    HKEY own = CreateShared();
+    ok = ok && ReadNumber(own, Wide(u"parent")) == 1 && WriteNumber(own, Wide(u"child"), 3) == 0;
+    _exit(ok ? 0 : 1);
+  }
+  EXPECT_EQ(WaitExit(child), 0);
+  EXPECT_EQ(ReadNumber(key, Wide(u"child")), 3u);
+  EXPECT_EQ(ReadNumber(key, Wide(u"stale")), 0xFFFFFFFFu);
+  RegCloseKey(key);
+}
+
 TEST_F(RegistryProcessTest, UnwritableStoreStillServesReads) {
   HKEY key = CreateShared(HKEY_LOCAL_MACHINE);
   ASSERT_EQ(WriteNumber(key, Wide(u"machine"), 42), ERROR_SUCCESS);

@@ -169,8 +169,9 @@ std::unique_ptr<Store> Store::Open(const std::string& folder, const std::string&
   MakeFolders(folder, folder_mode);
   std::string path = folder + "/" + file;
   // Create the file ourselves, so that it gets its mode whatever the umask;
-  // SQLite gives the -wal and -shm files the mode of the database file.
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, file_mode);
+  // SQLite gives the -wal and -shm files the mode of the database file. The
+  // mode of an existing file is left as its owner set it.
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, file_mode);
   if (fd >= 0) {
     fchmod(fd, file_mode);
     close(fd);
