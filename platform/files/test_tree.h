@@ -1,0 +1,74 @@
+// Test helper: a temporary folder tree that a test builds, inspects and that
+// is removed (write bits restored first) when the helper goes.
+#ifndef ORV_PLATFORM_FILES_TEST_TREE_H_
+#define ORV_PLATFORM_FILES_TEST_TREE_H_
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include "gtest/gtest.h"
+
+namespace orv::platform::testing_tree {
+
+class TestTree {
+ public:
+  TestTree() {
+    std::string pattern = ::testing::TempDir() + "orv_files_XXXXXX";
+    char* made = mkdtemp(pattern.data());
+    EXPECT_NE(made, nullptr);
+    root_ = pattern;
+  }
+  ~TestTree() {
+    std::error_code ignored;
+    for (auto it = std::filesystem::recursive_directory_iterator(root_, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+      if (!it->is_symlink()) chmod(it->path().c_str(), 0700);
+    }
+    std::filesystem::remove_all(root_, ignored);
+  }
+  TestTree(const TestTree&) = delete;
+  TestTree& operator=(const TestTree&) = delete;
+
+  // The POSIX path of `relative` ('/' separated) inside the tree.
+  std::string Path(const std::string& relative = "") const {
+    return relative.empty() ? root_ : root_ + "/" + relative;
+  }
+  // The same with every '/' turned into '\', as the library writes paths.
+  std::string Backslashed(const std::string& relative = "") const {
+    std::string path = Path(relative);
+    for (char& c : path) {
+      if (c == '/') c = '\\';
+    }
+    return path;
+  }
+  void Folder(const std::string& relative) const {
+    std::filesystem::create_directories(Path(relative));
+  }
+  void File(const std::string& relative, const std::string& content = "x",
+            mode_t mode = 0644) const {
+    std::filesystem::create_directories(std::filesystem::path(Path(relative)).parent_path());
+    std::ofstream(Path(relative), std::ios::binary) << content;
+    chmod(Path(relative).c_str(), mode);
+  }
+  void Link(const std::string& target, const std::string& relative) const {
+    EXPECT_EQ(symlink(target.c_str(), Path(relative).c_str()), 0) << relative;
+  }
+  // True when something (a dangling link too) is at `relative`.
+  bool Has(const std::string& relative) const {
+    struct stat st {};
+    return lstat(Path(relative).c_str(), &st) == 0;
+  }
+
+ private:
+  std::string root_;
+};
+
+}  // namespace orv::platform::testing_tree
+
+#endif  // ORV_PLATFORM_FILES_TEST_TREE_H_
