@@ -35,6 +35,13 @@ std::string ShellPath(const CString& path) {
   return ToUtf8(text);
 }
 
+std::string ErrorText(long error) {
+  CString text = COrvUtility::GetLastErrorText(static_cast<int>(error));
+  text.TrimRight();
+  if (text.IsEmpty()) return "error " + std::to_string(error);
+  return ToUtf8(text);
+}
+
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
   for (unsigned char c : text) {

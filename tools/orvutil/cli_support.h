@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "OrvUtility.h"
+#include "platform/core/last_error.h"
 
 namespace orvutil {
 
@@ -30,6 +31,9 @@ std::string ToUtf8(const CString& text);
 CString LibraryPath(const std::string& path);
 // A library path shown on the shell.
 std::string ShellPath(const CString& path);
+
+// The system's message for an error number, without its line end.
+std::string ErrorText(long error);
 
 // One printed record: ordered fields. Plain output prints the values joined by
 // two blanks (or "name: value" lines with `labelled`); JSON prints one object.

@@ -46,8 +46,12 @@ void AddEncode(CLI::App& app, Context& context) {
   });
 }
 
-const bool registered = RegisterCommands(
-    {10, AddEncode, {{"encode", "A中"}, {"encode", "--gbk-array", "A中"}}, "text encodings"});
+void Tour(TourRunner& runner) {
+  runner.Run({"encode", "A中"});
+  runner.Run({"encode", "--gbk-array", "A中"});
+}
+
+const bool registered = RegisterCommands({10, AddEncode, "text encodings", Tour});
 
 }  // namespace
 }  // namespace orvutil

@@ -11,17 +11,26 @@
 
 namespace orvutil {
 
-namespace {
-
-std::string Expand(const std::string& arg, const std::string& dir) {
-  std::string out = arg;
-  for (size_t at = out.find("{dir}"); at != std::string::npos; at = out.find("{dir}")) {
-    out.replace(at, 5, dir);
+int TourRunner::Run(const std::vector<std::string>& args) {
+  std::vector<std::string> expanded;
+  std::string shown = "$ orvutil";
+  for (const std::string& arg : args) {
+    std::string out = arg;
+    for (size_t at = out.find("{dir}"); at != std::string::npos; at = out.find("{dir}")) {
+      out.replace(at, 5, dir_);
+    }
+    expanded.push_back(out);
+    shown += " " + (out.find(' ') != std::string::npos || out.empty() ? "'" + out + "'" : out);
   }
-  return out;
+  std::cout << shown << std::endl;
+  int status = RunCommandLine(expanded);
+  std::cout.flush();
+  std::cout << "(exit status " << status << ")" << std::endl;
+  if (status == kExitUsage) ++usage_errors_;
+  return status;
 }
 
-}  // namespace
+void TourRunner::Say(const std::string& text) { std::cout << "# " << text << std::endl; }
 
 int RunTour() {
   char pattern[] = "/tmp/orvutil-tour-XXXXXX";
@@ -30,31 +39,19 @@ int RunTour() {
     return kExitNo;
   }
   std::string dir = pattern;
-  // The tour's registry values live in its own store, not the user's.
+  // The tour's registry values live in a store of its own, not the user's.
   setenv("ORV_REGISTRY_DIR", (dir + "/registry").c_str(), 1);
   std::cout << "orvutil tour in " << dir << "\n";
-  int failures = 0;
+  TourRunner runner(dir);
   for (const CommandGroup& group : RegisteredCommands()) {
-    if (group.tour.empty()) continue;
+    if (group.tour == nullptr) continue;
     std::cout << "\n== " << group.tour_title << "\n";
-    for (const auto& step : group.tour) {
-      std::vector<std::string> args;
-      std::string shown = "$ orvutil";
-      for (const std::string& arg : step) {
-        args.push_back(Expand(arg, dir));
-        shown += " " + args.back();
-      }
-      std::cout << shown << std::endl;
-      int status = RunCommandLine(args);
-      std::cout.flush();
-      if (status == kExitUsage) ++failures;
-      std::cout << "(exit status " << status << ")" << std::endl;
-    }
+    group.tour(runner);
   }
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
   std::cout << "\ntour finished; temporary folder removed\n";
-  return failures == 0 ? kExitOk : kExitNo;
+  return runner.usage_errors() == 0 ? kExitOk : kExitNo;
 }
 
 }  // namespace orvutil
