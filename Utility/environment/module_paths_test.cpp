@@ -1,8 +1,14 @@
 #include <string>
 
+#include <stdlib.h>
+
 #include "OrvUtility.h"
+#include "framework/cstring_printer.h"
 #include "gtest/gtest.h"
+#include "platform/core/memory.h"
 #include "platform/files/module.h"
+#include "platform/files/string_resource.h"
+#include "platform/files/test_tree.h"
 
 namespace {
 
@@ -64,6 +70,39 @@ TEST_F(ModulePaths, TheRealExecutableByDefault) {
   EXPECT_EQ(name, CString(u"orv_utility_environment_test"));
   EXPECT_EQ(COrvUtility::GetModuleName(GetModuleHandleW(nullptr)), name);
   EXPECT_EQ(COrvUtility::GetModulePath().Left(1), CString(u"\\"));
+}
+
+TEST(MyDocumentPath, TheDocumentsFolderWithOneBackslashOrTheBackslashAlone) {
+  orv::platform::testing_tree::TestTree tree;
+  std::string old_home = getenv("HOME") != nullptr ? getenv("HOME") : "";
+  setenv("HOME", tree.Path("home").c_str(), 1);
+  tree.File("home/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+  const char* config = getenv("XDG_CONFIG_HOME");
+  std::string old_config = config != nullptr ? config : "";
+  unsetenv("XDG_CONFIG_HOME");
+
+  EXPECT_EQ(COrvUtility::GetMyDocumentPath(), CString(tree.Backslashed("home/Papers/").c_str()));
+  // When the folder cannot be resolved the buffer stays empty.
+  orv::platform::SetTaskAllocatorFailsForTesting(true);
+  EXPECT_EQ(COrvUtility::GetMyDocumentPath(), CString(u"\\"));
+  orv::platform::SetTaskAllocatorFailsForTesting(false);
+
+  setenv("HOME", old_home.c_str(), 1);
+  if (config != nullptr) setenv("XDG_CONFIG_HOME", old_config.c_str(), 1);
+}
+
+TEST(StringFromResourceID, TheRegisteredTextCutOrEmpty) {
+  static const std::u16string long_text(300, u'w');
+  static const orv::platform::StringResource table[] = {{10, u"Ready"}, {11, long_text.c_str()}};
+  HINSTANCE self = orv::platform::ModuleHandleFromAddress(table);
+  ASSERT_TRUE(orv::platform::RegisterStringTable(self, table, 2));
+  EXPECT_EQ(COrvUtility::GetStringFromResourceID(self, 10), CString(u"Ready"));
+  EXPECT_EQ(COrvUtility::GetStringFromResourceID(nullptr, 10), CString(u"Ready"));
+  EXPECT_EQ(COrvUtility::GetStringFromResourceID(self, 11),
+            CString(std::u16string(259, u'w').c_str()));
+  EXPECT_TRUE(COrvUtility::GetStringFromResourceID(self, 12).IsEmpty());
+  orv::platform::UnregisterStringTable(self);
+  EXPECT_TRUE(COrvUtility::GetStringFromResourceID(self, 10).IsEmpty());
 }
 
 }  // namespace
