@@ -18,8 +18,8 @@ namespace {
 
 std::string g_folder;
 
-const unsigned short kSubKey[] = {'S', 'o', 'f', 't', 'w', 'a', 'r', 'e', '\\', 'O', 'r',
-                                  'v', '\\', 'B', 'e', 'n', 'c', 'h', 0};
+const unsigned short kSubKey[] = {'S', 'o', 'f',  't', 'w', 'a', 'r', 'e', '\\', 'O',
+                                  'r', 'v', '\\', 'B', 'e', 'n', 'c', 'h', 0};
 const unsigned short kValueName[] = {'N', 'u', 'm', 'b', 'e', 'r', 0};
 
 // The peer: one table shaped like the registry's values, one connection.

@@ -64,21 +64,21 @@ LONG WalkValues(HKEY key, Visit visit) {
 
 }  // namespace
 
-LONG COrvUtility::ReadKey(HKEY hKey, const unsigned short* subKey,
-                          const unsigned short* valueName, DWORD& value) {
+LONG COrvUtility::ReadKey(HKEY hKey, const unsigned short* subKey, const unsigned short* valueName,
+                          DWORD& value) {
   HKEY key = nullptr;
   LONG status = RegOpenKeyExW(hKey, subKey, 0, KEY_READ, &key);
   if (status != ERROR_SUCCESS) return status;
   DWORD size = sizeof value;
-  status = RegQueryValueExW(key, valueName, nullptr, nullptr, reinterpret_cast<BYTE*>(&value),
-                            &size);
+  status =
+      RegQueryValueExW(key, valueName, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
   RegCloseKey(key);
   if (status != ERROR_SUCCESS) value = 0xFFFFFFFF;
   return status;
 }
 
-LONG COrvUtility::WriteKey(HKEY hKey, const unsigned short* subKey,
-                           const unsigned short* valueName, DWORD value) {
+LONG COrvUtility::WriteKey(HKEY hKey, const unsigned short* subKey, const unsigned short* valueName,
+                           DWORD value) {
   HKEY key = nullptr;
   LONG status = RegCreateKeyExW(hKey, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                                 nullptr, &key, nullptr);
@@ -90,8 +90,8 @@ LONG COrvUtility::WriteKey(HKEY hKey, const unsigned short* subKey,
   return status;
 }
 
-LONG COrvUtility::ReadKey(HKEY hKey, const unsigned short* subKey,
-                          const unsigned short* valueName, CString& text) {
+LONG COrvUtility::ReadKey(HKEY hKey, const unsigned short* subKey, const unsigned short* valueName,
+                          CString& text) {
   HKEY key = nullptr;
   LONG status = RegOpenKeyExW(hKey, subKey, 0, KEY_READ, &key);
   if (status != ERROR_SUCCESS) {
@@ -106,8 +106,8 @@ LONG COrvUtility::ReadKey(HKEY hKey, const unsigned short* subKey,
   return status;
 }
 
-LONG COrvUtility::WriteKey(HKEY hKey, const unsigned short* subKey,
-                           const unsigned short* valueName, const CString& text) {
+LONG COrvUtility::WriteKey(HKEY hKey, const unsigned short* subKey, const unsigned short* valueName,
+                           const CString& text) {
   HKEY key = nullptr;
   LONG status = RegCreateKeyExW(hKey, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                                 nullptr, &key, nullptr);

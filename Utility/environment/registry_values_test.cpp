@@ -20,8 +20,8 @@ class RegistryValuesTest : public RegistryFolderTest {
   // Stores raw bytes under `name` of kKey.
   void SetRaw(std::u16string_view name, DWORD type, const void* data, DWORD size) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &key, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
               ERROR_SUCCESS);
     ASSERT_EQ(RegSetValueExW(key, Wide(name), 0, type, static_cast<const BYTE*>(data), size),
               ERROR_SUCCESS);
@@ -50,8 +50,8 @@ TEST_F(RegistryValuesTest, NumberRoundTripAndFailures) {
   ASSERT_EQ(COrvUtility::WriteKey(HKEY_CURRENT_USER, deep, Wide(u"Count"), 0xDEADBEEF),
             ERROR_SUCCESS);
   DWORD value = 0;
-  EXPECT_EQ(COrvUtility::ReadKey(HKEY_CURRENT_USER, Wide(u"SOFTWARE\\orv\\a\\b\\c"),
-                                 Wide(u"COUNT"), value),
+  EXPECT_EQ(COrvUtility::ReadKey(HKEY_CURRENT_USER, Wide(u"SOFTWARE\\orv\\a\\b\\c"), Wide(u"COUNT"),
+                                 value),
             ERROR_SUCCESS);
   EXPECT_EQ(value, 0xDEADBEEFu);
 
@@ -187,11 +187,10 @@ TEST_F(RegistryValuesTest, NamesLongerThan248CharactersStopTheWalk) {
 
 TEST_F(RegistryValuesTest, ReadOnlyParentCannotCreateKeys) {
   HKEY reader = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_READ, nullptr, &reader,
-                            nullptr),
-            ERROR_SUCCESS);
-  EXPECT_EQ(COrvUtility::WriteKey(reader, Wide(u"Sub"), Wide(u"n"), DWORD{1}),
-            ERROR_ACCESS_DENIED);
+  ASSERT_EQ(
+      RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_READ, nullptr, &reader, nullptr),
+      ERROR_SUCCESS);
+  EXPECT_EQ(COrvUtility::WriteKey(reader, Wide(u"Sub"), Wide(u"n"), DWORD{1}), ERROR_ACCESS_DENIED);
   EXPECT_EQ(COrvUtility::WriteKey(reader, nullptr, Wide(u"n"), CString(u"t")), ERROR_SUCCESS);
   DWORD value = 0;
   EXPECT_EQ(COrvUtility::ReadKey(reader, nullptr, Wide(u"n"), value), ERROR_SUCCESS);

@@ -54,8 +54,12 @@ RegistryState* g_state = nullptr;
 // A child made by fork must not use its parent's connections: around fork the
 // state is locked, and the child drops (without closing) every store and handle
 // it inherited, then opens its own stores on first use.
-void LockForFork() { g_state->mutex.lock(); }
-void UnlockAfterFork() { g_state->mutex.unlock(); }
+void LockForFork() {
+  g_state->mutex.lock();
+}
+void UnlockAfterFork() {
+  g_state->mutex.unlock();
+}
 void AbandonAfterFork() {
   for (auto& entry : g_state->stores) static_cast<void>(entry.second.store.release());
   g_state->stores.clear();
@@ -267,13 +271,14 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR sub_key, DWORD /*reserved*/, LPWSTR /*key
     if (error == ERROR_FILE_NOT_FOUND) error = ERROR_ACCESS_DENIED;
   }
   if (error != ERROR_SUCCESS) return error;
-  if (disposition != nullptr) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+  if (disposition != nullptr)
+    *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
   *result = target.NewHandle(id, sam);
   return ERROR_SUCCESS;
 }
 
-LONG RegQueryValueExW(HKEY key, LPCWSTR value_name, LPDWORD /*reserved*/, LPDWORD type,
-                      LPBYTE data, LPDWORD data_size) {
+LONG RegQueryValueExW(HKEY key, LPCWSTR value_name, LPDWORD /*reserved*/, LPDWORD type, LPBYTE data,
+                      LPDWORD data_size) {
   if (data != nullptr && data_size == nullptr) return ERROR_INVALID_PARAMETER;
   Target target;
   LONG error = target.Resolve(key, false);
@@ -284,8 +289,8 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR value_name, LPDWORD /*reserved*/, LPDWOR
   return target.store().QueryValue(target.id(), fold, type, data, data_size);
 }
 
-LONG RegSetValueExW(HKEY key, LPCWSTR value_name, DWORD /*reserved*/, DWORD type,
-                    const BYTE* data, DWORD data_size) {
+LONG RegSetValueExW(HKEY key, LPCWSTR value_name, DWORD /*reserved*/, DWORD type, const BYTE* data,
+                    DWORD data_size) {
   if ((data == nullptr && data_size > 0) || data_size > static_cast<DWORD>(INT_MAX)) {
     return ERROR_INVALID_PARAMETER;
   }

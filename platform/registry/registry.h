@@ -89,17 +89,16 @@ ORV_PLATFORM_API LONG RegOpenKeyExW(HKEY key, LPCWSTR sub_key, DWORD options, RE
 // created. Class, options and security are accepted and not kept (every key is
 // non-volatile). *disposition, when asked for, tells whether the key was new.
 ORV_PLATFORM_API LONG RegCreateKeyExW(HKEY key, LPCWSTR sub_key, DWORD reserved, LPWSTR key_class,
-                                      DWORD options, REGSAM sam,
-                                      LPSECURITY_ATTRIBUTES security, PHKEY result,
-                                      LPDWORD disposition);
+                                      DWORD options, REGSAM sam, LPSECURITY_ATTRIBUTES security,
+                                      PHKEY result, LPDWORD disposition);
 
 // Reads the value `value_name` (null or empty: the key's default value). With
 // `data` null, stores the data size in *data_size (when given) and returns 0.
 // Otherwise copies the data when they fit in *data_size bytes, or returns 234
 // without copying; either way *data_size becomes the data's size. *type, when
 // asked for, receives the value's type. Needs KEY_QUERY_VALUE.
-ORV_PLATFORM_API LONG RegQueryValueExW(HKEY key, LPCWSTR value_name, LPDWORD reserved,
-                                       LPDWORD type, LPBYTE data, LPDWORD data_size);
+ORV_PLATFORM_API LONG RegQueryValueExW(HKEY key, LPCWSTR value_name, LPDWORD reserved, LPDWORD type,
+                                       LPBYTE data, LPDWORD data_size);
 
 // Stores `data_size` bytes of `data` with `type` as the value `value_name`,
 // replacing an earlier value of that name (which keeps its place in the
@@ -124,8 +123,7 @@ ORV_PLATFORM_API LONG RegQueryInfoKeyW(HKEY key, LPWSTR key_class, LPDWORD class
 // when the name (not copied) or the data (name copied, data not) do not fit;
 // *data_size then holds the data's size. Needs KEY_QUERY_VALUE.
 ORV_PLATFORM_API LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD name_length,
-                                    LPDWORD reserved, LPDWORD type, LPBYTE data,
-                                    LPDWORD data_size);
+                                    LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD data_size);
 
 // Removes the value `value_name`; 2 when there is none. Needs KEY_SET_VALUE.
 ORV_PLATFORM_API LONG RegDeleteValueW(HKEY key, LPCWSTR value_name);

@@ -39,7 +39,9 @@ constexpr int kKillRounds = 20;
 std::string ValueName(int writer, int index) {
   return "w" + std::to_string(writer) + "_" + std::to_string(index);
 }
-DWORD ValueData(int writer, int index) { return static_cast<DWORD>(writer * 100000 + index); }
+DWORD ValueData(int writer, int index) {
+  return static_cast<DWORD>(writer * 100000 + index);
+}
 
 int EnvInt(const char* name) {
   const char* text = std::getenv(name);
@@ -48,8 +50,8 @@ int EnvInt(const char* name) {
 
 HKEY CreateShared(HKEY root = HKEY_CURRENT_USER) {
   HKEY key = nullptr;
-  LONG error = RegCreateKeyExW(root, Wide(u"Software\\Orv\\Shared"), 0, nullptr, 0,
-                               KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  LONG error = RegCreateKeyExW(root, Wide(u"Software\\Orv\\Shared"), 0, nullptr, 0, KEY_ALL_ACCESS,
+                               nullptr, &key, nullptr);
   EXPECT_EQ(error, ERROR_SUCCESS);
   return key;
 }
@@ -115,9 +117,9 @@ void ReadOnlyChild() {
   EXPECT_EQ(ReadNumber(key, Wide(u"machine")), 42u);
   EXPECT_EQ(ValueNames(key).size(), 1u);
   RegCloseKey(key);
-  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(u"Software\\Orv\\Shared"), 0, KEY_SET_VALUE,
-                          &key),
-            ERROR_ACCESS_DENIED);
+  EXPECT_EQ(
+      RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(u"Software\\Orv\\Shared"), 0, KEY_SET_VALUE, &key),
+      ERROR_ACCESS_DENIED);
   EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, Wide(u"Software\\Orv\\Shared"), 0, nullptr, 0,
                             KEY_ALL_ACCESS, nullptr, &key, nullptr),
             ERROR_ACCESS_DENIED);
@@ -214,10 +216,10 @@ TEST_F(RegistryProcessTest, KilledWriterLosesNothingThatReturned) {
     int pipe_fds[2];
     ASSERT_EQ(pipe2(pipe_fds, O_CLOEXEC), 0);
     int start = acknowledged.empty() ? 0 : acknowledged.back() + 1;
-    pid_t child = SpawnChild("killed",
-                             {"ORV_CHILD_FD=" + std::to_string(pipe_fds[1]),
-                              "ORV_CHILD_START=" + std::to_string(start)},
-                             true, false, pipe_fds[1]);
+    pid_t child = SpawnChild(
+        "killed",
+        {"ORV_CHILD_FD=" + std::to_string(pipe_fds[1]), "ORV_CHILD_START=" + std::to_string(start)},
+        true, false, pipe_fds[1]);
     close(pipe_fds[1]);
     // Kill after a varying number of completed writes, mid-way through the next.
     int wanted = 5 + (round * 37) % 60;

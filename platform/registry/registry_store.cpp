@@ -65,7 +65,9 @@ bool IsBusy(int rc) {
   return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
 }
 
-void Backoff(int attempt) { std::this_thread::sleep_for(std::chrono::milliseconds(5 * attempt)); }
+void Backoff(int attempt) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(5 * attempt));
+}
 
 int BindUnits(sqlite3_stmt* statement, int index, const Units& units) {
   const void* bytes = units.empty() ? static_cast<const void*>(&kEmpty) : units.data();
@@ -85,14 +87,16 @@ int64_t Now() {
 // created here get `mode`.
 void MakeFolders(const std::string& folder, unsigned mode) {
   if (folder.empty()) return;
-  for (size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
+  for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
     std::string level = folder.substr(0, slash);
     if (mkdir(level.c_str(), mode) != 0 && errno != EEXIST) return;
     if (slash == std::string::npos) return;
   }
 }
 
-int Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+int Exec(sqlite3* db, const char* sql) {
+  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
 
 // Brings a writable connection to WAL and the current schema. Returns an SQLite
 // code.
@@ -178,9 +182,9 @@ std::unique_ptr<Store> Store::Open(const std::string& folder, const std::string&
   }
 
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
-                           nullptr);
+  int rc =
+      sqlite3_open_v2(path.c_str(), &db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
   bool writable = rc == SQLITE_OK && sqlite3_db_readonly(db, "main") == 0;
   if (writable) {
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
@@ -208,9 +212,9 @@ std::unique_ptr<Store> Store::Open(const std::string& folder, const std::string&
       *error = ERROR_FILE_NOT_FOUND;
       return nullptr;
     }
-    rc = sqlite3_open_v2(path.c_str(), &db,
-                         SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
-                         nullptr);
+    rc =
+        sqlite3_open_v2(path.c_str(), &db,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc == SQLITE_OK) {
       sqlite3_busy_timeout(db, kBusyTimeoutMs);
       sqlite3_extended_result_codes(db, 1);
@@ -225,9 +229,9 @@ std::unique_ptr<Store> Store::Open(const std::string& folder, const std::string&
   if (rc != SQLITE_OK) {
     sqlite3_close_v2(db);
     int primary = rc & 0xFF;
-    *error = primary == SQLITE_CANTOPEN  ? ERROR_FILE_NOT_FOUND
-             : primary == SQLITE_PERM ? ERROR_ACCESS_DENIED
-                                      : ErrorFromSqlite(rc);
+    *error = primary == SQLITE_CANTOPEN ? ERROR_FILE_NOT_FOUND
+             : primary == SQLITE_PERM   ? ERROR_ACCESS_DENIED
+                                        : ErrorFromSqlite(rc);
     return nullptr;
   }
   *error = ERROR_SUCCESS;
@@ -242,8 +246,7 @@ Store::~Store() {
 sqlite3_stmt* Store::Prepare(Statement which, int* rc) {
   sqlite3_stmt*& statement = statements_[which];
   if (statement == nullptr) {
-    *rc = sqlite3_prepare_v3(db_, kSql[which], -1, SQLITE_PREPARE_PERSISTENT, &statement,
-                             nullptr);
+    *rc = sqlite3_prepare_v3(db_, kSql[which], -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
     if (*rc != SQLITE_OK) return nullptr;
   } else {
     sqlite3_reset(statement);
@@ -393,8 +396,7 @@ LONG Store::CreateKey(int64_t parent, const KeyPath& path, int64_t* id, bool* cr
   return ERROR_SUCCESS;
 }
 
-LONG Store::QueryValue(int64_t key, const Units& fold, DWORD* type, BYTE* data,
-                       DWORD* data_size) {
+LONG Store::QueryValue(int64_t key, const Units& fold, DWORD* type, BYTE* data, DWORD* data_size) {
   std::lock_guard lock(mutex_);
   LONG result = ERROR_SUCCESS;
   LONG error = Read([&] {

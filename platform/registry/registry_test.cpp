@@ -21,8 +21,8 @@ class RegistryTest : public RegistryFolderTest {
   // Creates `path` below HKEY_CURRENT_USER with every right.
   HKEY Create(std::u16string_view path) {
     HKEY key = nullptr;
-    EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, Wide(path), 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, &key, nullptr),
+    EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, Wide(path), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
               ERROR_SUCCESS);
     return key;
   }
@@ -122,7 +122,9 @@ TEST_F(RegistryTest, NamesIgnoreCaseAndKeepSpelling) {
   struct Case {
     std::u16string_view written;
     std::u16string_view read;
-  } cases[] = {{u"Mixed", u"MIXED"}, {u"straße", u"STRASSE"}, {u"\u00e4rger", u"\u00c4RGER"},
+  } cases[] = {{u"Mixed", u"MIXED"},
+               {u"straße", u"STRASSE"},
+               {u"\u00e4rger", u"\u00c4RGER"},
                {u"'; DROP TABLE vals; --", u"'; drop table VALS; --"}};
   DWORD number = 1;
   for (const Case& c : cases) {
@@ -169,9 +171,9 @@ TEST_F(RegistryTest, EnumeratesInCreationOrder) {
   length = 6;
   DWORD value = 0;
   size = sizeof value;
-  EXPECT_EQ(RegEnumValueW(key, 0, name, &length, nullptr, &type, reinterpret_cast<BYTE*>(&value),
-                          &size),
-            ERROR_SUCCESS);
+  EXPECT_EQ(
+      RegEnumValueW(key, 0, name, &length, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size),
+      ERROR_SUCCESS);
   EXPECT_EQ(length, 5u);
   EXPECT_EQ(name[5], 0);
   EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
@@ -198,9 +200,9 @@ TEST_F(RegistryTest, HandlesCarryTheirAccessRights) {
   EXPECT_EQ(WriteNumber(reader, Wide(u"n"), 1), ERROR_ACCESS_DENIED);
   EXPECT_EQ(RegDeleteValueW(reader, Wide(u"n")), ERROR_ACCESS_DENIED);
   HKEY child = nullptr;
-  EXPECT_EQ(RegCreateKeyExW(reader, Wide(u"Child"), 0, nullptr, 0, KEY_READ, nullptr, &child,
-                            nullptr),
-            ERROR_ACCESS_DENIED);
+  EXPECT_EQ(
+      RegCreateKeyExW(reader, Wide(u"Child"), 0, nullptr, 0, KEY_READ, nullptr, &child, nullptr),
+      ERROR_ACCESS_DENIED);
 
   HKEY writer = nullptr;
   ASSERT_EQ(Open(u"Software\\Orv", KEY_WRITE, &writer), ERROR_SUCCESS);
