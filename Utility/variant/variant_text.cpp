@@ -37,11 +37,11 @@ CString PlainDateText(double date) {
     fields[4] = st.wMinute;
     fields[5] = st.wSecond;
   }
-  static const char kSeparators[] = "--  ::";
+  static const char kBefore[6] = {0, '-', '-', ' ', ':', ':'};
   char text[64];
   size_t n = orv::utility::WritePadded(text, fields[0], 4);
   for (int i = 1; i < 6; ++i) {
-    text[n++] = kSeparators[i == 3 ? 2 : i];
+    text[n++] = kBefore[i];
     n += orv::utility::WritePadded(text + n, fields[i], 2);
   }
   return Ascii(text, n);
