@@ -178,6 +178,13 @@ class Target {
     return ERROR_SUCCESS;
   }
 
+  // Resolve for a call that needs `right` on the handle: 5 when it lacks it.
+  LONG ResolveFor(HKEY key, REGSAM right) {
+    LONG error = Resolve(key, (right & kWriteRights) != 0);
+    if (error != ERROR_SUCCESS) return error;
+    return Allows(right) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+  }
+
   reg::Store& store() const { return *entry_->store; }
   int64_t id() const { return id_; }
   bool Allows(REGSAM right) const { return (access_ & right) != 0; }
@@ -281,9 +288,8 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR value_name, LPDWORD /*reserved*/, LPDWOR
                       LPDWORD data_size) {
   if (data != nullptr && data_size == nullptr) return ERROR_INVALID_PARAMETER;
   Target target;
-  LONG error = target.Resolve(key, false);
+  LONG error = target.ResolveFor(key, KEY_QUERY_VALUE);
   if (error != ERROR_SUCCESS) return error;
-  if (!target.Allows(KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
   reg::Units fold;
   if ((error = ParseValueName(value_name, nullptr, &fold)) != ERROR_SUCCESS) return error;
   return target.store().QueryValue(target.id(), fold, type, data, data_size);
@@ -295,9 +301,8 @@ LONG RegSetValueExW(HKEY key, LPCWSTR value_name, DWORD /*reserved*/, DWORD type
     return ERROR_INVALID_PARAMETER;
   }
   Target target;
-  LONG error = target.Resolve(key, true);
+  LONG error = target.ResolveFor(key, KEY_SET_VALUE);
   if (error != ERROR_SUCCESS) return error;
-  if (!target.Allows(KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
   reg::Units name;
   reg::Units fold;
   if ((error = ParseValueName(value_name, &name, &fold)) != ERROR_SUCCESS) return error;
@@ -310,9 +315,8 @@ LONG RegQueryInfoKeyW(HKEY key, LPWSTR key_class, LPDWORD class_length, LPDWORD 
                       LPDWORD security_descriptor, PFILETIME last_write_time) {
   if (key_class != nullptr && class_length == nullptr) return ERROR_INVALID_PARAMETER;
   Target target;
-  LONG error = target.Resolve(key, false);
+  LONG error = target.ResolveFor(key, KEY_QUERY_VALUE);
   if (error != ERROR_SUCCESS) return error;
-  if (!target.Allows(KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
   reg::KeyInfo info;
   if ((error = target.store().QueryInfo(target.id(), &info)) != ERROR_SUCCESS) return error;
   if (key_class != nullptr) {
@@ -340,17 +344,15 @@ LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD name_length, LPDW
     return ERROR_INVALID_PARAMETER;
   }
   Target target;
-  LONG error = target.Resolve(key, false);
+  LONG error = target.ResolveFor(key, KEY_QUERY_VALUE);
   if (error != ERROR_SUCCESS) return error;
-  if (!target.Allows(KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
   return target.store().EnumValue(target.id(), index, name, name_length, type, data, data_size);
 }
 
 LONG RegDeleteValueW(HKEY key, LPCWSTR value_name) {
   Target target;
-  LONG error = target.Resolve(key, true);
+  LONG error = target.ResolveFor(key, KEY_SET_VALUE);
   if (error != ERROR_SUCCESS) return error;
-  if (!target.Allows(KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
   reg::Units fold;
   if ((error = ParseValueName(value_name, nullptr, &fold)) != ERROR_SUCCESS) return error;
   return target.store().DeleteValue(target.id(), fold);

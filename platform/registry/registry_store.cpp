@@ -319,23 +319,27 @@ std::string Store::CacheKey(int64_t parent, const KeyPath& path) const {
   return key;
 }
 
+bool Store::Known(int64_t parent, const KeyPath& path, std::string* cache_key, int64_t* id) {
+  if (path.folds.empty()) {
+    *id = parent;
+    return true;
+  }
+  *cache_key = CacheKey(parent, path);
+  auto known = key_cache_.find(*cache_key);
+  if (known == key_cache_.end()) return false;
+  *id = known->second;
+  return true;
+}
+
 void Store::Remember(const std::string& cache_key, int64_t id) {
   if (key_cache_.size() >= kKeyCacheLimit) key_cache_.clear();
   key_cache_.emplace(cache_key, id);
 }
 
 LONG Store::FindKey(int64_t parent, const KeyPath& path, int64_t* id) {
-  if (path.folds.empty()) {
-    *id = parent;
-    return ERROR_SUCCESS;
-  }
   std::lock_guard lock(mutex_);
-  std::string cache_key = CacheKey(parent, path);
-  auto known = key_cache_.find(cache_key);
-  if (known != key_cache_.end()) {
-    *id = known->second;
-    return ERROR_SUCCESS;
-  }
+  std::string cache_key;
+  if (Known(parent, path, &cache_key, id)) return ERROR_SUCCESS;
   int64_t found = parent;
   bool missing = false;
   LONG error = Read([&] {
@@ -356,17 +360,9 @@ LONG Store::FindKey(int64_t parent, const KeyPath& path, int64_t* id) {
 
 LONG Store::CreateKey(int64_t parent, const KeyPath& path, int64_t* id, bool* created) {
   *created = false;
-  if (path.folds.empty()) {
-    *id = parent;
-    return ERROR_SUCCESS;
-  }
   std::lock_guard lock(mutex_);
-  std::string cache_key = CacheKey(parent, path);
-  auto known = key_cache_.find(cache_key);
-  if (known != key_cache_.end()) {
-    *id = known->second;
-    return ERROR_SUCCESS;
-  }
+  std::string cache_key;
+  if (Known(parent, path, &cache_key, id)) return ERROR_SUCCESS;
   int64_t current = parent;
   LONG error = Transaction([&] {
     current = parent;

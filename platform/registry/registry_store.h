@@ -112,6 +112,9 @@ class Store {
   // FindKey's lookup of one level; SQLITE_DONE when it is missing.
   int FindLevel(int64_t parent, const Units& fold, int64_t* id);
   std::string CacheKey(int64_t parent, const KeyPath& path) const;
+  // With the mutex held: true with *id set when `path` below `parent` is the
+  // parent itself or a key found before; otherwise false with *cache_key set.
+  bool Known(int64_t parent, const KeyPath& path, std::string* cache_key, int64_t* id);
   void Remember(const std::string& cache_key, int64_t id);
 
   std::mutex mutex_;
