@@ -36,8 +36,9 @@ constexpr int kProcesses = 4;
 constexpr int kValuesPerProcess = 500;
 constexpr int kKillRounds = 20;
 
-std::string ValueName(int writer, int index) {
-  return "w" + std::to_string(writer) + "_" + std::to_string(index);
+std::u16string ValueName(int writer, int index) {
+  std::string ascii = "w" + std::to_string(writer) + "_" + std::to_string(index);
+  return std::u16string(ascii.begin(), ascii.end());
 }
 DWORD ValueData(int writer, int index) {
   return static_cast<DWORD>(writer * 100000 + index);
@@ -153,7 +154,7 @@ TEST_F(RegistryProcessTest, ProcessesWriteOneKeyWithoutLoss) {
   HKEY key = CreateShared();
   for (int p = 0; p < kProcesses; ++p) {
     for (int i = 0; i < kValuesPerProcess; ++i) {
-      ASSERT_EQ(ReadNumber(key, Wide(ValueName(p, i))), ValueData(p, i)) << ValueName(p, i);
+      ASSERT_EQ(ReadNumber(key, Wide(ValueName(p, i))), ValueData(p, i)) << p << "/" << i;
     }
   }
   auto names = ValueNames(key);

@@ -11,21 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/test_text.h"
 #include "platform/registry/registry.h"
 
 namespace orv::platform::testing {
 
-// Zero-terminated 16-bit text copied from a char16_t literal.
-class Wide {
- public:
-  Wide(std::u16string_view text) : units_(text.begin(), text.end()) { units_.push_back(0); }
-  Wide(const std::string& ascii) : units_(ascii.begin(), ascii.end()) { units_.push_back(0); }
-  operator LPCWSTR() const { return units_.data(); }
-  LPCWSTR get() const { return units_.data(); }
-
- private:
-  std::vector<unsigned short> units_;
-};
+// Zero-terminated 16-bit text from a char16_t literal.
+using Wide = orv::platform::testing_text::W;
 
 inline std::u16string FromUnits(const unsigned short* units, size_t count) {
   return std::u16string(units, units + count);
