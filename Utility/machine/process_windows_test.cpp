@@ -1,25 +1,18 @@
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <thread>
 
 #include "OrvUtility.h"
 #include "platform/system/system_info.h"
+#include "platform/system/testing/affinity.h"
 
 namespace {
 
 constexpr DWORD kRefused = 0xFFFFFFFFu;
 
 DWORD CurrentMask32() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 0;
-  DWORD mask = 0;
-  for (int i = 0; i < 32; ++i) {
-    if (CPU_ISSET(i, &set)) mask |= DWORD{1} << i;
-  }
-  return mask;
+  return static_cast<DWORD>(orv::platform::testing_support::CurrentAffinityMask());
 }
 
 // Reports `count` processors for the length of a test.
@@ -29,11 +22,7 @@ class FakeProcessors {
   ~FakeProcessors() { orv::platform::SetProcessorCountForTesting(0); }
 };
 
-template <typename F>
-void OnOwnThread(F body) {
-  std::thread worker(body);
-  worker.join();
-}
+using orv::platform::testing_support::OnOwnThread;
 
 TEST(ProcessorsTest, CountsOnlineProcessorsAfresh) {
   EXPECT_EQ(COrvUtility::GetNumberOfProcessors(),

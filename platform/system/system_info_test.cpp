@@ -9,26 +9,13 @@
 
 #include "platform/core/error_codes.h"
 #include "platform/core/last_error.h"
+#include "platform/system/testing/affinity.h"
 
 namespace {
 
-DWORD_PTR CurrentMask() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 0;
-  DWORD_PTR mask = 0;
-  for (int i = 0; i < 64; ++i) {
-    if (CPU_ISSET(i, &set)) mask |= DWORD_PTR{1} << i;
-  }
-  return mask;
-}
+using orv::platform::testing_support::OnOwnThread;
 
-// Runs `body` on a thread of its own, so that affinity changes die with it.
-template <typename F>
-void OnOwnThread(F body) {
-  std::thread worker(body);
-  worker.join();
-}
+DWORD_PTR CurrentMask() { return orv::platform::testing_support::CurrentAffinityMask(); }
 
 TEST(SystemInfoTest, ReportsOnlineProcessors) {
   SYSTEM_INFO info;

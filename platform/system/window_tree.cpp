@@ -47,6 +47,21 @@ Tree& TheTree() {
   return *tree;
 }
 
+// Runs `body(tree, window)` under the tree's lock and returns its result; when
+// `handle` is not a window, sets ERROR_INVALID_WINDOW_HANDLE and returns
+// `failed`.
+template <typename Result, typename Body>
+Result WithWindow(HWND handle, Result failed, Body body) {
+  Tree& tree = TheTree();
+  std::lock_guard<std::mutex> hold(tree.lock);
+  Window* window = tree.Find(handle);
+  if (window == nullptr) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return failed;
+  }
+  return body(tree, *window);
+}
+
 }  // namespace
 
 namespace orv::platform {
@@ -76,115 +91,83 @@ HWND CreateWindowHandle(HWND parent, DWORD style) {
 }  // namespace orv::platform
 
 HWND GetWindow(HWND handle, UINT relation) {
-  Tree& tree = TheTree();
-  std::lock_guard<std::mutex> hold(tree.lock);
-  Window* window = tree.Find(handle);
-  if (window == nullptr) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
-  if (relation == GW_CHILD) return window->children.empty() ? nullptr : window->children.front();
-  if (relation == GW_OWNER) return nullptr;
-  if (relation > GW_CHILD) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  const std::vector<HWND>& siblings = tree.SiblingsOf(*window);
-  auto at = std::find(siblings.begin(), siblings.end(), handle);
-  switch (relation) {
-    case GW_HWNDFIRST:
-      return siblings.front();
-    case GW_HWNDLAST:
-      return siblings.back();
-    case GW_HWNDNEXT:
-      return at + 1 == siblings.end() ? nullptr : *(at + 1);
-    default:  // GW_HWNDPREV
-      return at == siblings.begin() ? nullptr : *(at - 1);
-  }
+  return WithWindow(handle, static_cast<HWND>(nullptr), [relation, handle](Tree& tree,
+                                                                           Window& window) {
+    if (relation == GW_CHILD) return window.children.empty() ? nullptr : window.children.front();
+    if (relation == GW_OWNER) return static_cast<HWND>(nullptr);
+    if (relation > GW_CHILD) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return static_cast<HWND>(nullptr);
+    }
+    const std::vector<HWND>& siblings = tree.SiblingsOf(window);
+    auto at = std::find(siblings.begin(), siblings.end(), handle);
+    switch (relation) {
+      case GW_HWNDFIRST:
+        return siblings.front();
+      case GW_HWNDLAST:
+        return siblings.back();
+      case GW_HWNDNEXT:
+        return at + 1 == siblings.end() ? nullptr : *(at + 1);
+      default:  // GW_HWNDPREV
+        return at == siblings.begin() ? nullptr : *(at - 1);
+    }
+  });
 }
 
 HWND GetParent(HWND handle) {
-  Tree& tree = TheTree();
-  std::lock_guard<std::mutex> hold(tree.lock);
-  Window* window = tree.Find(handle);
-  return window == nullptr ? nullptr : window->parent;
+  return WithWindow(handle, static_cast<HWND>(nullptr),
+                    [](Tree&, Window& window) { return window.parent; });
 }
 
 BOOL IsWindow(HWND handle) {
-  Tree& tree = TheTree();
-  std::lock_guard<std::mutex> hold(tree.lock);
-  return tree.Find(handle) != nullptr;
+  return WithWindow(handle, FALSE, [](Tree&, Window&) { return TRUE; });
 }
 
 BOOL IsWindowEnabled(HWND handle) {
-  Tree& tree = TheTree();
-  std::lock_guard<std::mutex> hold(tree.lock);
-  Window* window = tree.Find(handle);
-  return window != nullptr && window->enabled;
+  return WithWindow(handle, FALSE, [](Tree&, Window& window) -> BOOL { return window.enabled; });
 }
 
 BOOL IsWindowVisible(HWND handle) {
-  Tree& tree = TheTree();
-  std::lock_guard<std::mutex> hold(tree.lock);
-  Window* window = tree.Find(handle);
-  if (window == nullptr) return FALSE;
-  for (; window != nullptr; window = tree.Find(window->parent)) {
-    if (!window->visible) return FALSE;
-  }
-  return TRUE;
+  return WithWindow(handle, FALSE, [](Tree& tree, Window& window) -> BOOL {
+    for (Window* w = &window; w != nullptr; w = tree.Find(w->parent)) {
+      if (!w->visible) return FALSE;
+    }
+    return TRUE;
+  });
 }
 
 BOOL EnableWindow(HWND handle, BOOL enable) {
-  Tree& tree = TheTree();
-  std::lock_guard<std::mutex> hold(tree.lock);
-  Window* window = tree.Find(handle);
-  if (window == nullptr) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  bool was_disabled = !window->enabled;
-  window->enabled = enable != FALSE;
-  return was_disabled;
+  return WithWindow(handle, FALSE, [enable](Tree&, Window& window) -> BOOL {
+    bool was_disabled = !window.enabled;
+    window.enabled = enable != FALSE;
+    return was_disabled;
+  });
 }
 
 BOOL ShowWindow(HWND handle, int command) {
-  Tree& tree = TheTree();
-  std::lock_guard<std::mutex> hold(tree.lock);
-  Window* window = tree.Find(handle);
-  if (window == nullptr) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  if (command < SW_HIDE || command > SW_FORCEMINIMIZE) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  bool was_visible = window->visible;
-  window->visible = command != SW_HIDE;
-  return was_visible;
+  return WithWindow(handle, FALSE, [command](Tree&, Window& window) -> BOOL {
+    if (command < SW_HIDE || command > SW_FORCEMINIMIZE) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    bool was_visible = window.visible;
+    window.visible = command != SW_HIDE;
+    return was_visible;
+  });
 }
 
 BOOL BringWindowToTop(HWND handle) {
-  Tree& tree = TheTree();
-  std::lock_guard<std::mutex> hold(tree.lock);
-  Window* window = tree.Find(handle);
-  if (window == nullptr) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  std::vector<HWND>& siblings = tree.SiblingsOf(*window);
-  auto at = std::find(siblings.begin(), siblings.end(), handle);
-  std::rotate(siblings.begin(), at, at + 1);
-  return TRUE;
+  return WithWindow(handle, FALSE, [handle](Tree& tree, Window& window) -> BOOL {
+    std::vector<HWND>& siblings = tree.SiblingsOf(window);
+    auto at = std::find(siblings.begin(), siblings.end(), handle);
+    std::rotate(siblings.begin(), at, at + 1);
+    return TRUE;
+  });
 }
 
 BOOL DestroyWindow(HWND handle) {
-  Tree& tree = TheTree();
-  std::lock_guard<std::mutex> hold(tree.lock);
-  if (tree.Find(handle) == nullptr) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  tree.Erase(handle);
-  return TRUE;
+  return WithWindow(handle, FALSE, [handle](Tree& tree, Window&) -> BOOL {
+    tree.Erase(handle);
+    return TRUE;
+  });
 }
