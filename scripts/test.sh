@@ -24,6 +24,9 @@ configure release -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$root/out/release" -j "$jobs"
 ctest --test-dir "$root/out/release" -j "$jobs" --timeout 600
 
+echo "== installed package: consumer example through CMake and pkg-config, Debian package"
+"$root/scripts/package-check.sh" "$root/out/release"
+
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 configure asan -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=address
 cmake --build "$root/out/asan" -j "$jobs"
