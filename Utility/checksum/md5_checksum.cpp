@@ -20,12 +20,13 @@ inline void StoreLittle(uint32_t value, unsigned char* p) {
   p[3] = static_cast<unsigned char>(value >> 24);
 }
 
-// The four round functions, in forms that need the fewest operations.
+// The four round functions, in forms that keep the newest word (x) late in the
+// chain; the two halves of G never share a bit, so + serves for |.
 inline uint32_t F(uint32_t x, uint32_t y, uint32_t z) {
   return z ^ (x & (y ^ z));
 }
 inline uint32_t G(uint32_t x, uint32_t y, uint32_t z) {
-  return y ^ (z & (x ^ y));
+  return (x & z) + (y & ~z);
 }
 inline uint32_t H(uint32_t x, uint32_t y, uint32_t z) {
   return x ^ y ^ z;
@@ -35,7 +36,8 @@ inline uint32_t I(uint32_t x, uint32_t y, uint32_t z) {
 }
 
 #define MD5_STEP(f, a, b, c, d, x, t, s) \
-  a += f(b, c, d) + (x) + (t);           \
+  a += (x) + (t);                        \
+  a += f(b, c, d);                       \
   a = std::rotl(a, s) + b
 
 }  // namespace

@@ -1,0 +1,46 @@
+// Fuzz target for the checksum trailer.
+//
+// The input becomes a file; CheckBinaryDataIsValid runs on it as it stands
+// (any answer, but no crash and no sanitizer report), then the file is sealed
+// with SaveMD5 and must verify, unless it was empty (a sealed empty file has
+// no data before its trailer).
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "OrvUtility.h"
+
+namespace {
+
+const std::string& Folder() {
+  static const std::string folder = [] {
+    std::string pattern = "/tmp/orv_checksum_fuzz_XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) abort();
+    return pattern;
+  }();
+  return folder;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string path = Folder() + "/input.bin";
+  FILE* file = fopen(path.c_str(), "wb");
+  if (file == nullptr) abort();
+  if (size > 0 && fwrite(data, 1, size, file) != size) abort();
+  fclose(file);
+
+  CString wide(path.c_str());
+  int valid = COrvUtility::CheckBinaryDataIsValid(wide);
+  if (valid != 0 && valid != 1) abort();
+  if (size <= 37 && valid != 0) abort();  // no room for data and a trailer
+
+  if (COrvUtility::SaveMD5(wide) != 1) abort();
+  if (COrvUtility::CheckBinaryDataIsValid(wide) != (size > 0 ? 1 : 0)) abort();
+  unlink(path.c_str());
+  return 0;
+}
