@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -255,6 +256,27 @@ TEST_F(RegistryProcessTest, KilledWriterLosesNothingThatReturned) {
     ASSERT_EQ(ReadNumber(key, Wide(ValueName(0, index))), ValueData(0, index)) << index;
   }
   EXPECT_GE(ValueNames(key).size(), acknowledged.size());
+  RegCloseKey(key);
+}
+
+TEST_F(RegistryProcessTest, BusyStoreIsWaitedForLongerThanOneTimeout) {
+  HKEY key = CreateShared();
+  ASSERT_EQ(WriteNumber(key, Wide(u"before"), 1), ERROR_SUCCESS);
+  // Another connection holds the write lock past the busy timeout (2 s); the
+  // write must wait, retry and land.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((folder_ + "/current_user.db").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  std::thread holder([other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  });
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(WriteNumber(key, Wide(u"after"), 2), ERROR_SUCCESS);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+  holder.join();
+  sqlite3_close(other);
+  EXPECT_EQ(ReadNumber(key, Wide(u"after")), 2u);
   RegCloseKey(key);
 }
 
