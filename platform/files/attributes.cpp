@@ -85,8 +85,7 @@ DWORD GetFileAttributesW(LPCWSTR path) {
   return orv::platform::AttributesFromStatus(st.st_mode, leads_to_folder, LastComponent(posix));
 }
 
-BOOL CreateDirectoryW(LPCWSTR path, void* security) {
-  if (security != nullptr) return FailWith(ERROR_INVALID_PARAMETER);
+BOOL CreateDirectoryW(LPCWSTR path, void* /*security*/) {
   std::string posix = orv::platform::ToPosixPath(path);
   if (posix.empty()) return FailWith(ERROR_PATH_NOT_FOUND);
   if (mkdir(posix.c_str(), 0777) != 0) {

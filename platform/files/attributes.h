@@ -25,8 +25,8 @@
 ORV_PLATFORM_API DWORD GetFileAttributesW(LPCWSTR path);
 
 // Creates one folder (mode 0777 less the umask) whose parent exists.
-// `security` must be null. Nonzero on success; 0 with ERROR_ALREADY_EXISTS
-// when anything exists at `path`, ERROR_PATH_NOT_FOUND when the parent is
+// `security` is accepted and not used: the folder gets the default rights. Nonzero on success; 0
+// with ERROR_ALREADY_EXISTS when anything exists at `path`, ERROR_PATH_NOT_FOUND when the parent is
 // missing or `path` is empty.
 ORV_PLATFORM_API BOOL CreateDirectoryW(LPCWSTR path, void* security);
 

@@ -94,6 +94,16 @@ const LoadedModule* FindModule(const std::vector<LoadedModule>& modules, HMODULE
   return nullptr;
 }
 
+// The executable's handle; it never changes while the process runs, so it is
+// looked up once.
+HMODULE ExecutableHandle() {
+  static const HMODULE handle = [] {
+    std::vector<LoadedModule> modules = LoadedModules();
+    return modules.empty() ? nullptr : reinterpret_cast<HMODULE>(modules.front().base);
+  }();
+  return handle;
+}
+
 std::string ReadProcSelfExe() {
   std::string path(256, '\0');
   for (;;) {
@@ -164,14 +174,12 @@ HMODULE ModuleHandleFromAddress(const void* address) {
 }  // namespace orv::platform
 
 HMODULE GetModuleHandleW(LPCWSTR name) {
-  std::vector<LoadedModule> modules = LoadedModules();
   if (name == nullptr) {
-    if (modules.empty()) {
-      SetLastError(ERROR_MOD_NOT_FOUND);
-      return nullptr;
-    }
-    return reinterpret_cast<HMODULE>(modules.front().base);
+    HMODULE executable = ExecutableHandle();
+    if (executable == nullptr) SetLastError(ERROR_MOD_NOT_FOUND);
+    return executable;
   }
+  std::vector<LoadedModule> modules = LoadedModules();
   std::string wanted = orv::platform::ToPosixPath(name);
   bool whole_path = wanted.find('/') != std::string::npos;
   for (const LoadedModule& module : modules) {
@@ -187,7 +195,7 @@ HMODULE GetModuleHandleW(LPCWSTR name) {
 
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
   std::string path;
-  if (module == nullptr) {
+  if (module == nullptr || module == ExecutableHandle()) {
     path = orv::platform::ExecutablePath();
   } else {
     std::vector<LoadedModule> modules = LoadedModules();

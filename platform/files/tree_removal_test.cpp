@@ -1,6 +1,10 @@
 #include "platform/files/tree_removal.h"
 
+#include <stdio.h>
 #include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
 
 #include "gtest/gtest.h"
 #include "platform/core/last_error.h"
@@ -89,6 +93,33 @@ TEST(TreeRemoval, RefusesWhatItMustNotTouch) {
     EXPECT_EQ(stop.error, 0u);
   }
   EXPECT_TRUE(tree.Has("file"));
+}
+
+TEST(TreeRemoval, AFolderSwappedForALinkDuringTheWalkIsNeverFollowed) {
+  // Another process keeps swapping a folder of the tree for a link to the
+  // sentinel while the removal runs; whenever the swap lands, the walk must
+  // meet the link, not the sentinel's files.
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    TestTree tree;
+    for (int i = 0; i < 20; ++i) tree.File("sentinel/s" + std::to_string(i));
+    for (int i = 0; i < 200; ++i) tree.File("top/victim/v" + std::to_string(i));
+    tree.Folder("aside");
+    std::atomic<bool> done{false};
+    std::thread swapper([&] {
+      std::string victim = tree.Path("top/victim");
+      for (int n = 0; !done.load(); ++n) {
+        std::string away = tree.Path("aside/" + std::to_string(n));
+        if (rename(victim.c_str(), away.c_str()) == 0) {
+          symlink(tree.Path("sentinel").c_str(), victim.c_str());
+        }
+      }
+    });
+    RemoveDirectoryTree(W(Wide(tree.Backslashed("top"))), nullptr);
+    done = true;
+    swapper.join();
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(tree.Has("sentinel/s" + std::to_string(i))) << i;
+  }
 }
 
 }  // namespace
