@@ -2,7 +2,10 @@
 // sealing twice, short and tampered files, hostile counts, and a file larger
 // than 4 GiB.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstring>
 
@@ -164,6 +167,24 @@ TEST_F(ChecksumTrailerTest, ReadOnlyFileIsNotSealed) {
   ASSERT_EQ(chmod(path_.c_str(), 0444), 0);
   EXPECT_EQ(COrvUtility::SaveMD5(path), 0);
   EXPECT_EQ(orv_test::ReadFile(path_), orv_test::AsBytes("abc"));
+}
+
+// A trailer that cannot be written whole is taken off again, so the data
+// stays as it was. The file size limit makes the write fail part way.
+TEST_F(ChecksumTrailerTest, FailedSealLeavesTheDataUnchanged) {
+  Bytes data = orv_test::RandomBytes(5000, 9);
+  CString path = File(data);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = saved;
+  limited.rlim_cur = data.size() + 10;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  int result = COrvUtility::SaveMD5(path);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(orv_test::ReadFile(path_), data);
 }
 
 // A sparse file of 2^32 + 3 zero bytes: its length does not fit in 32 bits.
