@@ -81,9 +81,10 @@ bool RemoveSubfolder(int dir_fd, const char* name, Walk* walk, bool* removed) {
   return true;
 }
 
-// Removes every entry of the folder open at `fd` (which it takes over). Folders
-// whose entries vanish while they are read are read again until a pass removes
-// nothing. False when the walk must stop.
+// Removes every entry of the folder open at `fd` (which it takes over). A
+// folder is read again after a pass that removed something, since a folder
+// that changes while it is read may hide entries from that reading; the walk
+// ends with a pass that removes nothing. False when the walk must stop.
 bool EmptyFolder(int fd, Walk* walk) {
   DIR* dir = fdopendir(fd);
   if (dir == nullptr) {
