@@ -12,6 +12,7 @@
 #ifndef ORV_PLATFORM_SYSTEM_WINDOW_TREE_H_
 #define ORV_PLATFORM_SYSTEM_WINDOW_TREE_H_
 
+#include "platform/core/error_codes.h"
 #include "platform/core/win_types.h"
 
 #ifndef ERROR_INVALID_WINDOW_HANDLE
