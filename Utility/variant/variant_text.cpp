@@ -7,6 +7,7 @@
 #include "OrvUtility.h"
 #include "platform/dates/date_format.h"
 #include "platform/dates/ole_date.h"
+#include "platform/files/string_resource.h"
 #include "variant/number_text.h"
 
 namespace {
@@ -47,10 +48,20 @@ CString PlainDateText(double date) {
   return Ascii(text, n);
 }
 
+// The text for a date without calendar fields: the host program's own text
+// under the framework's resource number for it, if it registered one.
+CString InvalidDateText() {
+  constexpr UINT kInvalidDateTimeId = 55296;
+  WCHAR text[256];
+  int length = LoadStringW(nullptr, kInvalidDateTimeId, text, 256);
+  if (length > 0) return CString(text, length);
+  return CString(u"Invalid DateTime");
+}
+
 // The date text of the controller rendering.
 CString DateText(double date) {
   UDATE fields;
-  if (VarUdateFromDate(date, 0, &fields) != S_OK) return CString(u"Invalid DateTime");
+  if (VarUdateFromDate(date, 0, &fields) != S_OK) return InvalidDateText();
   unsigned short text[256];
   size_t n = orv::platform::FormatTime(text, 256, u"%Y-%m-%d %H:%M:%S",
                                        orv::platform::TmFromUdate(fields));

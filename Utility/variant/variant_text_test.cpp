@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/files/string_resource.h"
 #include "variant/variant_test_support.h"
 
 namespace {
@@ -188,6 +189,17 @@ TEST(ConVarToStr, ShowsDatesStringsAndNothingElse) {
       EXPECT_EQ(Narrow(COrvUtility::ConVarToStr(c.var, 2, hex)), c.text);
     }
   }
+}
+
+TEST(ConVarToStr, TakesTheHostsTextForAnInvalidDate) {
+  const orv::platform::StringResource strings[] = {{55296, u"Ung\u00fcltiges Datum"}};
+  ASSERT_TRUE(orv::platform::RegisterStringTable(nullptr, strings, 1));
+  CString text = COrvUtility::ConVarToStr(Typed(VT_DATE, 1e9), 0, 0);
+  CString valid = COrvUtility::ConVarToStr(Typed(VT_DATE, 0.0), 0, 0);
+  orv::platform::UnregisterStringTable(nullptr);
+  EXPECT_EQ(text, u"Ung\u00fcltiges Datum");
+  EXPECT_EQ(Narrow(valid), "1899-12-30 00:00:00");
+  EXPECT_EQ(Narrow(COrvUtility::ConVarToStr(Typed(VT_DATE, 1e9), 0, 0)), "Invalid DateTime");
 }
 
 TEST(VariantText, IgnoresTheHostLocale) {

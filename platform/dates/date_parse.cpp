@@ -72,7 +72,8 @@ struct Parsed {
 
 enum class Outcome { kOk, kMismatch, kOverflow };
 
-// yyyy-mm-dd or yyyy/mm/dd. Called at a digit; false when the text is not a date.
+// yyyy-mm-dd or yyyy/mm/dd. Called at a digit. A well-formed date with a year
+// outside the calendar is kOverflow.
 Outcome ReadDate(Reader& in, Parsed* out) {
   int digits;
   long year = in.Number(&digits);

@@ -47,9 +47,9 @@ ORV_PLATFORM_API HRESULT VarUdateFromDate(DATE date, ULONG flags, UDATE* out);
 
 // Reads a date and/or time of day from zero-terminated text. Accepted, with
 // white space around the whole and between date and time:
-//   date:  yyyy-mm-dd or yyyy/mm/dd (a year of 3 or 4 digits, month and day of
-//          1 or 2 digits), optionally followed by a time, separated by spaces
-//          or one 'T';
+//   date:  yyyy-mm-dd or yyyy/mm/dd (a year of at least 3 digits, month and
+//          day of 1 or 2 digits), optionally followed by a time, separated by
+//          spaces or one 'T';
 //   time:  hh:mm, hh:mm:ss or hh:mm:ss.fff (hours 0-23), or a 12-hour time of
 //          hours 1-12 followed by AM or PM in any case.
 // A time alone gives that time on 1899-12-30. `lcid` is accepted and has no
