@@ -1,6 +1,10 @@
 // Conversions between wide text, the system code page (CP_ACP) and GBK (936).
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "OrvUtility.h"
@@ -18,11 +22,45 @@ size_t WideLength(const unsigned short* text) {
   return n;
 }
 
-// `text` with its terminator in `code_page`: the terminator is the last byte.
-std::string NarrowWithTerminator(UINT code_page, const unsigned short* text) {
-  std::string out;
-  orv::platform::WideToMultiByte(code_page, text, WideLength(text) + 1, out);
-  return out;
+// A per-thread conversion buffer, reused between calls so that large texts
+// are converted once, straight into it, without zero-filling.
+class Scratch {
+ public:
+  char* Get(size_t size) {
+    if (size > size_) {
+      data_.reset(new (std::nothrow) char[size]);
+      if (data_ == nullptr) {
+        size_ = 0;
+        AfxThrowMemoryException();
+      }
+      size_ = size;
+    }
+    return data_.get();
+  }
+  // Drops a buffer grown far past ordinary use.
+  void Trim() {
+    if (size_ > kKeep) {
+      data_.reset();
+      size_ = 0;
+    }
+  }
+
+ private:
+  static constexpr size_t kKeep = 4u << 20;
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0;
+};
+
+thread_local Scratch t_scratch;
+
+// `text` with its terminator in `code_page`, in the thread's scratch buffer
+// (valid until the next conversion on this thread); the terminator is the last byte.
+std::string_view NarrowWithTerminator(UINT code_page, const unsigned short* text) {
+  size_t units = WideLength(text) + 1;
+  size_t capacity = (units + 10) * orv::platform::MaxBytesPerUnit(code_page);
+  char* out = t_scratch.Get(capacity);
+  long long n = orv::platform::WideToMultiByteBuffer(code_page, text, units, out, capacity);
+  return std::string_view(out, n < 0 ? 0 : static_cast<size_t>(n));
 }
 
 std::vector<unsigned short> WideWithTerminator(UINT code_page, const char* text) {
@@ -31,10 +69,14 @@ std::vector<unsigned short> WideWithTerminator(UINT code_page, const char* text)
   return out;
 }
 
-// A new zeroed array of `size` bytes holding `bytes` at its start.
-char* NewNarrowArray(const std::string& bytes, size_t size) {
-  char* array = AfxNewArray<char>(size);
-  std::memcpy(array, bytes.data(), std::min(bytes.size(), size));
+// A new array of `size` bytes: `bytes` at its start, zeros after them.
+char* NewNarrowArray(std::string_view bytes, size_t size) {
+  char* array = new (std::nothrow) char[size];
+  if (array == nullptr) AfxThrowMemoryException();
+  size_t n = std::min(bytes.size(), size);
+  std::memcpy(array, bytes.data(), n);
+  std::memset(array + n, 0, size - n);
+  t_scratch.Trim();
   return array;
 }
 
@@ -69,7 +111,7 @@ CString COrvUtility::ANSIToUnicode2(const char* text) {
 
 char* COrvUtility::UnicodeToANSI(const unsigned short* text) {
   if (text == nullptr) return AfxNewArray<char>(1);
-  std::string bytes = NarrowWithTerminator(CP_ACP, text);
+  std::string_view bytes = NarrowWithTerminator(CP_ACP, text);
   return NewNarrowArray(bytes, bytes.size() + 1);
 }
 
@@ -92,23 +134,26 @@ unsigned char* COrvUtility::ConvertStringToGbkByteArray(int* length, const CStri
   size_t units = static_cast<size_t>(text.GetLength());
   size_t size = 2 * units + 2;
   if (length != nullptr) *length = static_cast<int>(size);
-  std::string g = NarrowWithTerminator(kGbk, text.GetString());
-  unsigned char* array = AfxNewArray<unsigned char>(size);
+  std::string_view g = NarrowWithTerminator(kGbk, text.GetString());
+  auto* array = new (std::nothrow) unsigned char[size];
+  if (array == nullptr) AfxThrowMemoryException();
+  const auto* bytes = reinterpret_cast<const unsigned char*>(g.data());
+  size_t count = g.size();
   size_t next = 0;
-  auto take = [&g, &next]() -> unsigned char {
-    return next < g.size() ? static_cast<unsigned char>(g[next++]) : 0;
-  };
-  for (size_t i = 0; i < units; ++i) {
-    if (next >= g.size()) break;
-    unsigned char b = take();
+  size_t i = 0;
+  for (; i < units && next < count; ++i) {
+    unsigned char b = bytes[next++];
     if (b == 0) break;  // the terminator: the remaining pairs stay zero
     if (b >= 0x80) {
       array[2 * i] = b;
-      array[2 * i + 1] = take();
+      array[2 * i + 1] = next < count ? bytes[next++] : 0;
     } else {
+      array[2 * i] = 0;
       array[2 * i + 1] = b;
     }
   }
+  std::memset(array + 2 * i, 0, size - 2 * i);
+  t_scratch.Trim();
   return array;
 }
 
@@ -187,12 +232,12 @@ HRESULT COrvUtility::AnsiToUnicode(const char* text, unsigned short** out) {
 }
 
 char* COrvUtility::ConvertStringToChar(const CString& text) {
-  std::string bytes = NarrowWithTerminator(kGbk, text.GetString());
+  std::string_view bytes = NarrowWithTerminator(kGbk, text.GetString());
   return NewNarrowArray(bytes, bytes.size() + 1);
 }
 
 int COrvUtility::ConvertStringToInt(const CString& text) {
-  std::string bytes = NarrowWithTerminator(kGbk, text.GetString());
+  std::string bytes(NarrowWithTerminator(kGbk, text.GetString()));
   const char* p = bytes.c_str();
   while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
   bool negative = false;

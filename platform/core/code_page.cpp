@@ -7,6 +7,8 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -265,18 +267,33 @@ int WideCharToMultiByte(UINT code_page, DWORD /*flags*/, LPCWSTR text, int count
 
 namespace orv::platform {
 
+long long WideToMultiByteBuffer(UINT code_page, const unsigned short* text, size_t length,
+                                char* out, size_t capacity) {
+  CallbackState* state = nullptr;
+  UConverter* converter = ConverterFor(code_page, &state);
+  if (converter == nullptr) return -1;
+  if (length == 0) return 0;
+  if (length > INT32_MAX / 4) return -1;
+  bool overflow = false;
+  int32_t n = FromWide(converter, text, static_cast<int32_t>(length), out,
+                       static_cast<int32_t>(std::min<size_t>(capacity, INT32_MAX)), &overflow);
+  return n < 0 ? 0 : n;
+}
+
+size_t MaxBytesPerUnit(UINT code_page) {
+  CallbackState* state = nullptr;
+  UConverter* converter = ConverterFor(code_page, &state);
+  return converter == nullptr ? 0 : static_cast<size_t>(ucnv_getMaxCharSize(converter));
+}
+
 bool WideToMultiByte(UINT code_page, const unsigned short* text, size_t length,
                      std::string& out) {
   out.clear();
-  CallbackState* state = nullptr;
-  UConverter* converter = ConverterFor(code_page, &state);
-  if (converter == nullptr) return false;
+  size_t per_unit = MaxBytesPerUnit(code_page);
+  if (per_unit == 0) return false;
   if (length == 0) return true;
-  size_t capacity = (length + 10) * static_cast<size_t>(ucnv_getMaxCharSize(converter));
-  out.resize(capacity);
-  bool overflow = false;
-  int32_t n = FromWide(converter, text, static_cast<int32_t>(length), out.data(),
-                       static_cast<int32_t>(capacity), &overflow);
+  out.resize((length + 10) * per_unit);
+  long long n = WideToMultiByteBuffer(code_page, text, length, out.data(), out.size());
   out.resize(n < 0 ? 0 : static_cast<size_t>(n));
   return true;
 }

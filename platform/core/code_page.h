@@ -63,6 +63,14 @@ ORV_PLATFORM_API bool WideToMultiByte(UINT code_page, const unsigned short* text
 ORV_PLATFORM_API bool MultiByteToWide(UINT code_page, const char* text, size_t length,
                                       std::vector<unsigned short>& out);
 
+// Converts exactly `length` units into `out` (room for `capacity` bytes).
+// Returns the bytes written; when they do not fit, the number needed (more
+// than `capacity`, nothing useful written); -1 for an unsupported code page.
+ORV_PLATFORM_API long long WideToMultiByteBuffer(UINT code_page, const unsigned short* text,
+                                                 size_t length, char* out, size_t capacity);
+// The most bytes one code unit can take in the code page (0 when unsupported).
+ORV_PLATFORM_API size_t MaxBytesPerUnit(UINT code_page);
+
 // The converter name used for a code page (CP_ACP resolved), or null when the
 // code page is not supported.
 ORV_PLATFORM_API const char* ConverterNameForCodePage(UINT code_page);
