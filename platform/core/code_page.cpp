@@ -183,39 +183,21 @@ int32_t WideLength(const unsigned short* text) {
   return n;
 }
 
-}  // namespace
-
-UINT GetACP() {
-  static const UINT code_page = ReadSystemCodePage();
-  return code_page;
+// The converter for a platform call's arguments, or null (with the last error
+// set) when the arguments or the code page are refused.
+UConverter* CheckedConverter(UINT code_page, const void* text, int count, const void* out,
+                             int capacity, CallbackState** state) {
+  UConverter* converter = nullptr;
+  if (text != nullptr && count != 0 && count >= -1 && capacity >= 0 &&
+      (capacity == 0 || out != nullptr)) {
+    converter = ConverterFor(code_page, state);
+  }
+  if (converter == nullptr) SetLastError(ERROR_INVALID_PARAMETER);
+  return converter;
 }
 
-BOOL IsValidCodePage(UINT code_page) { return LookUpName(Resolve(code_page)) != nullptr; }
-
-int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int count, LPWSTR out,
-                        int capacity) {
-  if (text == nullptr || count == 0 || count < -1 || capacity < 0 ||
-      (capacity > 0 && out == nullptr)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  CallbackState* state = nullptr;
-  UConverter* converter = ConverterFor(code_page, &state);
-  if (converter == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  int32_t length = count == -1 ? static_cast<int32_t>(std::strlen(text)) + 1 : count;
-  state->fail_on_invalid = (flags & MB_ERR_INVALID_CHARS) != 0;
-  state->saw_invalid = false;
-  bool overflow = false;
-  int32_t n = ToWide(converter, text, length, out, capacity, &overflow);
-  if (state->fail_on_invalid && state->saw_invalid) {
-    state->fail_on_invalid = false;
-    SetLastError(ERROR_NO_UNICODE_TRANSLATION);
-    return 0;
-  }
-  state->fail_on_invalid = false;
+// A platform call's result for a conversion that gave `n` units.
+int CallResult(int32_t n, int capacity, bool overflow) {
   if (n < 0) {
     SetLastError(ERROR_NO_UNICODE_TRANSLATION);
     return 0;
@@ -227,19 +209,39 @@ int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int count, LPW
   return n;
 }
 
+}  // namespace
+
+UINT GetACP() {
+  static const UINT code_page = ReadSystemCodePage();
+  return code_page;
+}
+
+BOOL IsValidCodePage(UINT code_page) { return LookUpName(Resolve(code_page)) != nullptr; }
+
+int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int count, LPWSTR out,
+                        int capacity) {
+  CallbackState* state = nullptr;
+  UConverter* converter = CheckedConverter(code_page, text, count, out, capacity, &state);
+  if (converter == nullptr) return 0;
+  int32_t length = count == -1 ? static_cast<int32_t>(std::strlen(text)) + 1 : count;
+  state->fail_on_invalid = (flags & MB_ERR_INVALID_CHARS) != 0;
+  state->saw_invalid = false;
+  bool overflow = false;
+  int32_t n = ToWide(converter, text, length, out, capacity, &overflow);
+  if (state->fail_on_invalid && state->saw_invalid) {
+    state->fail_on_invalid = false;
+    SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+    return 0;
+  }
+  state->fail_on_invalid = false;
+  return CallResult(n, capacity, overflow);
+}
+
 int WideCharToMultiByte(UINT code_page, DWORD /*flags*/, LPCWSTR text, int count, LPSTR out,
                         int capacity, LPCSTR default_char, BOOL* used_default) {
-  if (text == nullptr || count == 0 || count < -1 || capacity < 0 ||
-      (capacity > 0 && out == nullptr)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
   CallbackState* state = nullptr;
-  UConverter* converter = ConverterFor(code_page, &state);
-  if (converter == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
+  UConverter* converter = CheckedConverter(code_page, text, count, out, capacity, &state);
+  if (converter == nullptr) return 0;
   CallbackState saved = *state;
   if (default_char != nullptr && default_char[0] != '\0') {
     size_t n = std::strlen(default_char);
@@ -254,15 +256,7 @@ int WideCharToMultiByte(UINT code_page, DWORD /*flags*/, LPCWSTR text, int count
   bool used = state->used_substitute;
   *state = saved;
   if (used_default != nullptr) *used_default = used ? TRUE : FALSE;
-  if (n < 0) {
-    SetLastError(ERROR_NO_UNICODE_TRANSLATION);
-    return 0;
-  }
-  if (capacity > 0 && overflow) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return 0;
-  }
-  return n;
+  return CallResult(n, capacity, overflow);
 }
 
 namespace orv::platform {
