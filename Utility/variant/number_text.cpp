@@ -119,8 +119,7 @@ NumberPrefix ReadNumberPrefix(const unsigned short* text, size_t length) {
   return ReadNarrow(narrow, count);
 }
 
-bool ReadIntegerPrefix(const unsigned short* text, size_t length, IntegerText* out) {
-  NumberPrefix number = ReadNumberPrefix(text, length);
+bool IntegerOfPrefix(const unsigned short* text, const NumberPrefix& number, IntegerText* out) {
   if (number.length == 0) return false;
   size_t i = 0;
   while (i < number.length && IsCSpace(text[i])) ++i;

@@ -39,10 +39,10 @@ struct IntegerText {
   uint64_t magnitude;
 };
 
-// True when the number that ReadNumberPrefix finds at the start of `text` is
+// True when `number`, what ReadNumberPrefix found at the start of `text`, is
 // such an integer (no fraction, exponent, infinity or NaN) whose magnitude
 // fits 64 bits; then `*out` holds it exactly. False leaves `*out` unspecified.
-bool ReadIntegerPrefix(const unsigned short* text, size_t length, IntegerText* out);
+bool IntegerOfPrefix(const unsigned short* text, const NumberPrefix& number, IntegerText* out);
 
 // ---- Writing ----
 

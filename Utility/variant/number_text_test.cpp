@@ -166,7 +166,7 @@ TEST(ReadNumberPrefix, AgreesWithStrtodWhateverTheLocale) {
   }
 }
 
-TEST(ReadIntegerPrefix, AcceptsWholeIntegersThatFit64Bits) {
+TEST(IntegerOfPrefix, AcceptsWholeIntegersThatFit64Bits) {
   const struct {
     const char* text;
     bool integer;
@@ -193,8 +193,8 @@ TEST(ReadIntegerPrefix, AcceptsWholeIntegersThatFit64Bits) {
     SCOPED_TRACE(c.text);
     std::u16string text = Wide(c.text);
     orv::utility::IntegerText integer{};
-    bool read = orv::utility::ReadIntegerPrefix(
-        reinterpret_cast<const unsigned short*>(text.data()), text.size(), &integer);
+    bool read = orv::utility::IntegerOfPrefix(reinterpret_cast<const unsigned short*>(text.data()),
+                                              ReadWide(text), &integer);
     ASSERT_EQ(read, c.integer);
     if (!read) continue;
     EXPECT_EQ(integer.negative, c.negative);

@@ -7,31 +7,23 @@
 
 namespace {
 
+using orv::utility::IntegerText;
+
 // Integer text that a double cannot carry exactly reaches an integer member
 // without the double. Returns false where the double bridge gives the same
-// value or where the rules of DoubleToVar govern (fractions, exponents,
-// values beyond the member).
+// value or where its rules govern (fractions, exponents, values beyond the
+// member), and for members that are not integers.
 //
 // Hexadecimal text is a bit pattern: its low bits fill the member, so that the
 // hexadecimal texts of ConVarToStr read back (0xFFFFFF80 in a VT_I1 is -128,
 // 0xFFFFFFFFFFFFFFFF in a VT_I8 is -1, 0xFFFFFFFF in a VT_BOOL is true).
 // Decimal text fills a 64-bit member exactly when the value lies in its range
 // (for VT_UI8, negative values down to -2^63 wrap, as the double bridge does).
-bool StoreExactInteger(const CString& text, COleVariant& var) {
-  orv::utility::IntegerText integer;
-  if (!orv::utility::ReadIntegerPrefix(text.GetString(), static_cast<size_t>(text.GetLength()),
-                                       &integer)) {
-    return false;
-  }
+bool StoreExactInteger(const IntegerText& integer, COleVariant& var) {
   constexpr uint64_t kTopBit = 0x8000000000000000ull;
   const uint64_t m = integer.magnitude;
-  uint64_t bits;  // the two's-complement value, modulo 2^64
-  if (integer.negative) {
-    if (m > kTopBit) return false;
-    bits = 0 - m;
-  } else {
-    bits = m;
-  }
+  if (integer.negative && m > kTopBit) return false;
+  const uint64_t bits = integer.negative ? 0 - m : m;  // two's complement, modulo 2^64
   switch (var.vt) {
     case VT_I8:
       if (!integer.hex && !integer.negative && m >= kTopBit) return false;
@@ -42,26 +34,19 @@ bool StoreExactInteger(const CString& text, COleVariant& var) {
       return true;
     case VT_I1:
     case VT_UI1:
+      if (!integer.hex) return false;
+      var.bVal = static_cast<BYTE>(bits);
+      return true;
     case VT_I2:
     case VT_UI2:
-    case VT_I4:
-    case VT_UI4:
     case VT_BOOL:
       if (!integer.hex) return false;
-      switch (var.vt) {
-        case VT_I1:
-        case VT_UI1:
-          var.bVal = static_cast<BYTE>(bits);
-          break;
-        case VT_I2:
-        case VT_UI2:
-        case VT_BOOL:
-          var.uiVal = static_cast<USHORT>(bits);
-          break;
-        default:
-          var.ulVal = static_cast<ULONG>(bits);
-          break;
-      }
+      var.uiVal = static_cast<USHORT>(bits);
+      return true;
+    case VT_I4:
+    case VT_UI4:
+      if (!integer.hex) return false;
+      var.ulVal = static_cast<ULONG>(bits);
       return true;
     default:
       return false;
@@ -78,12 +63,14 @@ COleVariant COrvUtility::StrToVar(CString strText, VARENUM vt) {
   if (IsNumVar(vt)) {
     result.vt = type;
     if (type == VT_INT || type == VT_UINT) return result;  // no value is stored for these
-    if (!StoreExactInteger(strText, result)) {
-      double value = orv::utility::ReadNumberPrefix(strText.GetString(),
-                                                    static_cast<size_t>(strText.GetLength()))
-                         .value;
-      DoubleToVar(value, result);
-    }
+    const unsigned short* text = strText.GetString();
+    orv::utility::NumberPrefix number =
+        orv::utility::ReadNumberPrefix(text, static_cast<size_t>(strText.GetLength()));
+    IntegerText integer;
+    bool exact = type != VT_R4 && type != VT_R8 &&
+                 orv::utility::IntegerOfPrefix(text, number, &integer) &&
+                 StoreExactInteger(integer, result);
+    if (!exact) DoubleToVar(number.value, result);
   } else if (type == VT_DATE) {
     DATE date = 0.0;
     HRESULT hr = VarDateFromStr(strText.GetString(), LOCALE_USER_DEFAULT, 0, &date);
