@@ -26,7 +26,7 @@ class Reader {
     return true;
   }
 
-  // Takes one of two ASCII letters, either case.
+  // Takes the ASCII letter `upper` in either case.
   bool TakeLetter(char upper) {
     if (*p_ != static_cast<unsigned short>(upper) &&
         *p_ != static_cast<unsigned short>(upper + 32)) {
@@ -65,7 +65,6 @@ class Reader {
 
 struct Parsed {
   bool has_date = false;
-  bool has_time = false;
   SYSTEMTIME fields{};
   double second_fraction = 0.0;
 };
@@ -117,7 +116,6 @@ Outcome ReadTime(Reader& in, Parsed* out) {
     hour = hour % 12 + (pm ? 12 : 0);
   }
   if (hour > 23 || minute > 59 || second > 59) return Outcome::kMismatch;
-  out->has_time = true;
   out->fields.wHour = static_cast<WORD>(hour);
   out->fields.wMinute = static_cast<WORD>(minute);
   out->fields.wSecond = static_cast<WORD>(second);
