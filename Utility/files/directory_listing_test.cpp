@@ -136,6 +136,18 @@ TEST(DirInfoExtensions, EveryRuleOfThePatternAndTheFileName) {
   }
 }
 
+TEST(DirInfoDots, OnlyDotAndDotDotAreSkipped) {
+  TestTree tree;
+  tree.File("top/.cache/c.txt");
+  tree.File("top/..a/d.txt");
+  CStringArray folders;
+  CStringArray files;
+  COrvUtility::GetDirInfo(At(tree, "top"), CString(u"*.txt"), folders, files, 1);
+  EXPECT_EQ(Set(folders), (std::set<CString>{At(tree, "top/.cache"), At(tree, "top/..a")}));
+  EXPECT_EQ(Set(files),
+            (std::set<CString>{At(tree, "top/.cache/c.txt"), At(tree, "top/..a/d.txt")}));
+}
+
 TEST(DirInfoLinks, ListsLinksButNeverEntersThem) {
   TestTree tree;
   tree.File("sentinel/s.txt");
