@@ -5,6 +5,7 @@
 // from concurrent threads and processes never interleave and are never lost
 // to a writer that holds the file open. Characters that code page 936 cannot
 // represent are written as '?'. No process-wide setting is touched.
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -13,63 +14,97 @@
 #include "platform/core/code_page.h"
 #include "platform/core/file_io.h"
 #include "platform/core/last_error.h"
+#include "platform/profile/append_file.h"
 
 namespace {
 
 constexpr UINT kLogCodePage = 936;
-constexpr char16_t kSeparator[] = u"==========================================================";
-static_assert(sizeof(kSeparator) / sizeof(kSeparator[0]) == 58 + 1);
+constexpr char kSeparatorLine[] = "==========================================================\r\n";
+static_assert(sizeof(kSeparatorLine) == 58 + 2 + 1);
 
-void AppendLineEnd(std::vector<unsigned short>& out) {
-  out.push_back('\r');
-  out.push_back('\n');
+// Appends `value` in decimal, padded with zeros to at least `width` digits.
+void AppendDigits(std::string& out, unsigned value, size_t width) {
+  char digits[16];
+  std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+  size_t count = static_cast<size_t>(end.ptr - digits);
+  if (count < width) out.append(width - count, '0');
+  out.append(digits, count);
+}
+
+// The time stamp, as "%04d/%02d/%02d %02d:%02d:%02d.%03d" gives it.
+void AppendStamp(std::string& out, const SYSTEMTIME& t) {
+  AppendDigits(out, t.wYear, 4);
+  out += '/';
+  AppendDigits(out, t.wMonth, 2);
+  out += '/';
+  AppendDigits(out, t.wDay, 2);
+  out += ' ';
+  AppendDigits(out, t.wHour, 2);
+  out += ':';
+  AppendDigits(out, t.wMinute, 2);
+  out += ':';
+  AppendDigits(out, t.wSecond, 2);
+  out += '.';
+  AppendDigits(out, t.wMilliseconds, 3);
+}
+
+// Appends the caller's text up to its first zero unit in code page 936, each
+// LF written as CR LF (LF is never part of a double-byte character there).
+// ASCII, the same bytes in code page 936, is copied directly; other text goes
+// through the code-page conversion.
+void AppendText(std::string& out, const unsigned short* text) {
+  size_t length = 0;
+  size_t line_feeds = 0;
+  bool ascii = true;
+  for (; text[length] != 0; ++length) {
+    ascii = ascii && text[length] < 0x80;
+    line_feeds += text[length] == '\n';
+  }
+  size_t start = out.size();
+  if (ascii) {
+    out.resize(start + length);
+    for (size_t i = 0; i < length; ++i) out[start + i] = static_cast<char>(text[i]);
+  } else {
+    std::string converted;
+    orv::platform::WideToMultiByte(kLogCodePage, text, length, converted);
+    out += converted;
+  }
+  if (line_feeds == 0) return;
+  std::string tail = out.substr(start);
+  out.resize(start);
+  for (char c : tail) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
 }
 
 // The record's bytes: the separator line, "<time stamp> : <text>", and an
-// empty line, each ended by CR LF; an LF inside the text becomes CR LF too.
+// empty line, each ended by CR LF.
 std::string EncodeRecord(const CString& text) {
   SYSTEMTIME now{};
   GetLocalTime(&now);
-  CString stamp;
-  stamp.Format(u"%04d/%02d/%02d %02d:%02d:%02d.%03d", now.wYear, now.wMonth, now.wDay, now.wHour,
-               now.wMinute, now.wSecond, now.wMilliseconds);
-
-  std::vector<unsigned short> wide;
-  wide.reserve(static_cast<size_t>(text.GetLength()) + 100);
-  wide.insert(wide.end(), std::begin(kSeparator), std::end(kSeparator) - 1);
-  AppendLineEnd(wide);
-  wide.insert(wide.end(), stamp.GetString(), stamp.GetString() + stamp.GetLength());
-  for (char16_t unit : u" : ") {
-    if (unit != 0) wide.push_back(unit);
-  }
-  // The caller's text up to its first zero unit.
-  for (const unsigned short* p = text.GetString(); *p != 0; ++p) {
-    if (*p == '\n') wide.push_back('\r');
-    wide.push_back(*p);
-  }
-  AppendLineEnd(wide);
-  AppendLineEnd(wide);
-
-  std::string bytes;
-  orv::platform::WideToMultiByte(kLogCodePage, wide.data(), wide.size(), bytes);
-  return bytes;
+  std::string record;
+  record.reserve(sizeof(kSeparatorLine) + 32 + static_cast<size_t>(text.GetLength()) * 2);
+  record += kSeparatorLine;
+  AppendStamp(record, now);
+  record += " : ";
+  AppendText(record, text.GetString());
+  record += "\r\n\r\n";
+  return record;
 }
 
 }  // namespace
 
 void COrvUtility::SaveTrackLog(const CString& path, const CString& text, int fresh) {
   if (fresh && PathFileExistsW(path.GetString())) DeleteFileW(path.GetString());
-  // Created when missing, never truncated; every write lands at the end.
-  HANDLE file = CreateFileW(path.GetString(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_ALWAYS, FILE_APPEND_DATA_ONLY, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;  // a missing folder or a refused file: no record
   std::string record = EncodeRecord(text);
-  DWORD written = 0;
-  BOOL ok = WriteFile(file, record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
-  DWORD error = GetLastError();
-  BOOL closed = CloseHandle(file);
-  if (ok && !closed) error = GetLastError();
-  if (!ok || !closed) CFileException::ThrowOsError(static_cast<LONG>(error), path);
+  switch (orv::platform::AppendToFile(path.GetString(), record.data(), record.size())) {
+    case orv::platform::AppendResult::kWritten:
+    case orv::platform::AppendResult::kNotOpened:  // a missing folder or a refused file
+      return;
+    case orv::platform::AppendResult::kWriteFailed:
+      CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), path);
+  }
 }
 
 void COrvUtility::SaveTrackLogEx(const CString& fileName, const CString& text, int fresh) {

@@ -9,6 +9,7 @@
 
 #include "OrvUtility.h"
 #include "gtest/gtest.h"
+#include "platform/core/char_class.h"
 #include "platform/files/module.h"
 
 namespace {
@@ -129,6 +130,21 @@ TEST_F(Keywords, ConcurrentReadersNeverShutEachOtherOut) {
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(misses, std::vector<int>(4, 0));
   EXPECT_EQ(setlocale(LC_CTYPE, nullptr), locale_before) << "the process locale is never touched";
+}
+
+// The keyword scan trims before it upper-cases a unit: that is the same as
+// trimming the upper-cased line only while white space and upper-casing never
+// meet, which this walk over every 16-bit unit confirms.
+TEST(KeywordRules, WhiteSpaceIsUntouchedByUpperCasing) {
+  for (unsigned u = 0; u <= 0xFFFF; ++u) {
+    const unsigned short unit = static_cast<unsigned short>(u);
+    ASSERT_EQ(orv::platform::IsWhiteSpaceUnit(orv::platform::ToUpperUnit(unit)),
+              orv::platform::IsWhiteSpaceUnit(unit))
+        << std::hex << u;
+    if (u > 0x3000) {
+      ASSERT_FALSE(orv::platform::IsWhiteSpaceUnit(unit)) << std::hex << u;
+    }
+  }
 }
 
 }  // namespace

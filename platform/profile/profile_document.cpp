@@ -1,5 +1,6 @@
 #include "platform/profile/profile_document.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace orv::platform {
@@ -43,39 +44,57 @@ bool HasLineBreak(std::string_view text) {
 
 ProfileDocument::ProfileDocument(std::string text) : text_(std::move(text)) {
   if (text_.compare(0, 3, "\xEF\xBB\xBF") == 0) body_ = 3;
-  Parse();
+}
+
+ProfileDocument::Line ProfileDocument::ReadLine(size_t at) const {
+  std::string_view all(text_);
+  size_t newline = all.find('\n', at);
+  size_t end = newline == all.npos ? all.size() : newline;
+  Line line{at, end, newline == all.npos ? all.size() : newline + 1, Kind::kBlank, {}, {}};
+  std::string_view content = Trim(all.substr(at, end - at));
+  if (content.empty()) return line;
+  if (content.front() == ';') {
+    line.kind = Kind::kComment;
+  } else if (content.front() == '[') {
+    line.kind = Kind::kSection;
+    size_t close = content.find(']');
+    line.name = SpanOf(Trim(content.substr(1, close == content.npos ? content.npos : close - 1)));
+  } else {
+    line.kind = Kind::kKey;
+    size_t equals = content.find('=');
+    if (equals == content.npos) {
+      line.name = SpanOf(content);
+    } else {
+      line.name = SpanOf(Trim(content.substr(0, equals)));
+      line.value = SpanOf(Unquote(Trim(content.substr(equals + 1))));
+    }
+  }
+  return line;
 }
 
 void ProfileDocument::Parse() {
   lines_.clear();
-  std::string_view all(text_);
-  size_t at = body_;
-  while (at < all.size()) {
-    size_t newline = all.find('\n', at);
-    size_t next = newline == all.npos ? all.size() : newline + 1;
-    size_t end = newline == all.npos ? all.size() : newline;
-    Line line{at, end, next, Kind::kBlank, {}, {}};
-    std::string_view content = Trim(all.substr(at, end - at));
-    if (content.empty()) {
-      line.kind = Kind::kBlank;
-    } else if (content.front() == ';') {
-      line.kind = Kind::kComment;
-    } else if (content.front() == '[') {
-      line.kind = Kind::kSection;
-      size_t close = content.find(']');
-      line.name = SpanOf(Trim(content.substr(1, close == content.npos ? content.npos : close - 1)));
-    } else {
-      line.kind = Kind::kKey;
-      size_t equals = content.find('=');
-      if (equals == content.npos) {
-        line.name = SpanOf(content);
-      } else {
-        line.name = SpanOf(Trim(content.substr(0, equals)));
-        line.value = SpanOf(Unquote(Trim(content.substr(equals + 1))));
-      }
+  lines_.reserve(static_cast<size_t>(std::count(text_.begin(), text_.end(), '\n')) + 1);
+  for (size_t at = body_; at < text_.size();) {
+    lines_.push_back(ReadLine(at));
+    at = lines_.back().next;
+  }
+}
+
+template <typename Visit>
+void ProfileDocument::ForEachKeyOf(std::string_view section, Visit&& visit) const {
+  section = Trim(section);
+  bool inside = false;
+  for (size_t at = body_; at < text_.size();) {
+    Line line = ReadLine(at);
+    at = line.next;
+    if (line.kind == Kind::kSection) {
+      if (inside) return;  // only the first matching section counts
+      inside = EqualsNoCase(View(line.name), section);
+      if (inside && !visit(nullptr)) return;
+    } else if (inside && line.kind == Kind::kKey && !visit(&line)) {
+      return;
     }
-    lines_.push_back(line);
-    at = next;
   }
 }
 
@@ -102,16 +121,23 @@ std::optional<size_t> ProfileDocument::FindKey(const SectionRange& range,
 
 std::optional<std::string_view> ProfileDocument::FindValue(std::string_view section,
                                                            std::string_view key) const {
-  std::optional<SectionRange> range = FindSection(section);
-  if (!range) return std::nullopt;
-  std::optional<size_t> line = FindKey(*range, key);
-  if (!line) return std::nullopt;
-  return View(lines_[*line].value);
+  key = Trim(key);
+  std::optional<std::string_view> value;
+  ForEachKeyOf(section, [&](const Line* line) {
+    if (line != nullptr && EqualsNoCase(View(line->name), key)) {
+      value = View(line->value);
+      return false;
+    }
+    return true;
+  });
+  return value;
 }
 
 std::vector<std::string_view> ProfileDocument::SectionNames() const {
   std::vector<std::string_view> names;
-  for (const Line& line : lines_) {
+  for (size_t at = body_; at < text_.size();) {
+    Line line = ReadLine(at);
+    at = line.next;
     if (line.kind == Kind::kSection) names.push_back(View(line.name));
   }
   return names;
@@ -119,12 +145,15 @@ std::vector<std::string_view> ProfileDocument::SectionNames() const {
 
 std::optional<std::vector<std::string_view>> ProfileDocument::KeyNames(
     std::string_view section) const {
-  std::optional<SectionRange> range = FindSection(section);
-  if (!range) return std::nullopt;
-  std::vector<std::string_view> names;
-  for (size_t i = range->header + 1; i < range->stop; ++i) {
-    if (lines_[i].kind == Kind::kKey) names.push_back(View(lines_[i].name));
-  }
+  std::optional<std::vector<std::string_view>> names;
+  ForEachKeyOf(section, [&](const Line* line) {
+    if (line == nullptr) {
+      names.emplace();
+    } else {
+      names->push_back(View(line->name));
+    }
+    return true;
+  });
   return names;
 }
 
@@ -136,11 +165,12 @@ std::string_view ProfileDocument::LineEnd() const {
 
 void ProfileDocument::Splice(size_t begin, size_t end, std::string_view replacement) {
   text_.replace(begin, end - begin, replacement);
-  Parse();
+  lines_.clear();  // stale; the next edit parses again
 }
 
 bool ProfileDocument::SetValue(std::string_view section, std::string_view key,
                                std::string_view value) {
+  Parse();
   const std::string eol(LineEnd());
   std::optional<SectionRange> range = FindSection(section);
   if (!range) {
@@ -175,6 +205,7 @@ bool ProfileDocument::SetValue(std::string_view section, std::string_view key,
 }
 
 bool ProfileDocument::DeleteKey(std::string_view section, std::string_view key) {
+  Parse();
   std::optional<SectionRange> range = FindSection(section);
   if (!range) return false;
   std::optional<size_t> at = FindKey(*range, key);
@@ -184,6 +215,7 @@ bool ProfileDocument::DeleteKey(std::string_view section, std::string_view key) 
 }
 
 bool ProfileDocument::DeleteSection(std::string_view section) {
+  Parse();
   std::optional<SectionRange> range = FindSection(section);
   if (!range) return false;
   size_t end = range->stop < lines_.size() ? lines_[range->stop].begin : text_.size();

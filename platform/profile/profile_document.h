@@ -79,7 +79,14 @@ class ProfileDocument {
     size_t stop;    // index one past the section's last line
   };
 
+  // The line that starts at byte `at`.
+  Line ReadLine(size_t at) const;
+  // Fills lines_ for an edit.
   void Parse();
+  // Calls visit(nullptr) at the header of the first section named `section`,
+  // then visit(&line) for each of its key lines, until visit returns false.
+  template <typename Visit>
+  void ForEachKeyOf(std::string_view section, Visit&& visit) const;
   std::string_view View(Span span) const {
     return std::string_view(text_).substr(span.pos, span.size);
   }
@@ -92,8 +99,8 @@ class ProfileDocument {
   void Splice(size_t begin, size_t end, std::string_view replacement);
 
   std::string text_;
-  size_t body_ = 0;  // first byte after a byte-order mark
-  std::vector<Line> lines_;
+  size_t body_ = 0;          // first byte after a byte-order mark
+  std::vector<Line> lines_;  // filled by Parse for the edits only
 };
 
 }  // namespace orv::platform

@@ -1,0 +1,31 @@
+// Appending one whole block of bytes to a file, for logs that several threads
+// and processes write at once.
+//
+// The file is opened for appending (O_APPEND), created when missing (0666 less
+// the umask) and never truncated; the block goes in with one write, so blocks
+// of concurrent writers never interleave, and a writer never waits for or
+// shuts out another. Thread-safe; touches only the file and the calling
+// thread's last error.
+#ifndef ORV_PLATFORM_PROFILE_APPEND_FILE_H_
+#define ORV_PLATFORM_PROFILE_APPEND_FILE_H_
+
+#include <cstddef>
+
+#include "platform/core/win_types.h"
+
+namespace orv::platform {
+
+enum class AppendResult {
+  kWritten,      // the whole block is in the file
+  kNotOpened,    // nothing written: a missing folder, a read-only file (owner
+                 // write bit clear), a folder at the path, no permission ...
+  kWriteFailed,  // opened, but the write failed (a full disk: ERROR_DISK_FULL)
+};
+
+// Appends `size` bytes at `data` to the file at `path` (16-bit path text).
+// On failure the thread's last error holds the platform error number.
+ORV_PLATFORM_API AppendResult AppendToFile(LPCWSTR path, const void* data, size_t size);
+
+}  // namespace orv::platform
+
+#endif  // ORV_PLATFORM_PROFILE_APPEND_FILE_H_
