@@ -116,6 +116,15 @@ TEST_F(TrackLog, ExVariantWritesBesideTheExecutable) {
   EXPECT_NE(access((dir_ + "/none").c_str(), F_OK), 0);
 }
 
+TEST_F(TrackLog, ReadOnlyLogIsLeftAlone) {
+  orv::platform::SetClockSourceForTesting(&kFixedClock);
+  COrvUtility::SaveTrackLog(Lib(log_), CString(u"kept"), 0);
+  ASSERT_EQ(chmod(log_.c_str(), 0444), 0);
+  EXPECT_NO_THROW(COrvUtility::SaveTrackLog(Lib(log_), CString(u"appended"), 0));
+  EXPECT_NO_THROW(COrvUtility::SaveTrackLog(Lib(log_), CString(u"fresh"), 1));
+  EXPECT_EQ(Slurp(log_), Record("kept"));
+}
+
 TEST_F(TrackLog, FullDiskRaisesFileException) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   try {
