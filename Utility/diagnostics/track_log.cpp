@@ -33,19 +33,14 @@ void AppendDigits(std::string& out, unsigned value, size_t width) {
 
 // The time stamp, as "%04d/%02d/%02d %02d:%02d:%02d.%03d" gives it.
 void AppendStamp(std::string& out, const SYSTEMTIME& t) {
-  AppendDigits(out, t.wYear, 4);
-  out += '/';
-  AppendDigits(out, t.wMonth, 2);
-  out += '/';
-  AppendDigits(out, t.wDay, 2);
-  out += ' ';
-  AppendDigits(out, t.wHour, 2);
-  out += ':';
-  AppendDigits(out, t.wMinute, 2);
-  out += ':';
-  AppendDigits(out, t.wSecond, 2);
-  out += '.';
-  AppendDigits(out, t.wMilliseconds, 3);
+  const unsigned fields[] = {t.wYear,   t.wMonth,  t.wDay,         t.wHour,
+                             t.wMinute, t.wSecond, t.wMilliseconds};
+  constexpr size_t kWidths[] = {4, 2, 2, 2, 2, 2, 3};
+  constexpr char kSeparators[] = "// ::.";  // after each field but the last
+  for (size_t i = 0; i < 7; ++i) {
+    if (i > 0) out += kSeparators[i - 1];
+    AppendDigits(out, fields[i], kWidths[i]);
+  }
 }
 
 // Appends the caller's text up to its first zero unit in code page 936, each

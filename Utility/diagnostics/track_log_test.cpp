@@ -11,11 +11,16 @@
 #include <string>
 
 #include "OrvUtility.h"
+#include "environment/test_files.h"
 #include "gtest/gtest.h"
 #include "platform/core/clock.h"
 #include "platform/files/module.h"
 
 namespace {
+
+using orv::utility::testing_files::LibPath;
+using orv::utility::testing_files::ReadBytes;
+using orv::utility::testing_files::TempFolder;
 
 const std::string kSeparator(58, '=');
 constexpr char kStamp[] = "2026/12/04 16:09:31.045";
@@ -28,38 +33,19 @@ bool NoCounter(long long*) {
 }
 const orv::platform::ClockSource kFixedClock{FixedLocalTime, NoCounter, NoCounter};
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-CString Lib(const std::string& posix) {
-  std::u16string out;
-  for (char c : posix) out.push_back(c == '/' ? u'\\' : static_cast<char16_t>(c));
-  return CString(out);
-}
-
 std::string Record(const std::string& text_bytes) {
   return kSeparator + "\r\n" + kStamp + " : " + text_bytes + "\r\n\r\n";
 }
 
 class TrackLog : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = testing::TempDir() + "tracklog_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    log_ = dir_ + "/track.log";
-  }
   void TearDown() override {
     orv::platform::SetClockSourceForTesting(nullptr);
     orv::platform::SetExecutablePathForTesting(nullptr);
-    ASSERT_EQ(std::system(("rm -rf '" + dir_ + "'").c_str()), 0);
   }
-  std::string dir_;
-  std::string log_;
+  TempFolder folder_{"tracklog"};
+  const std::string dir_ = folder_.path();
+  const std::string log_ = dir_ + "/track.log";
 };
 
 TEST_F(TrackLog, RecordBytes) {
@@ -82,35 +68,36 @@ TEST_F(TrackLog, RecordBytes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    COrvUtility::SaveTrackLog(Lib(log_), c.text, 1);
-    EXPECT_EQ(Slurp(log_), Record(c.bytes));
+    COrvUtility::SaveTrackLog(LibPath(log_), c.text, 1);
+    EXPECT_EQ(ReadBytes(log_), Record(c.bytes));
   }
 }
 
 TEST_F(TrackLog, AppendsUntilAFreshLogIsAsked) {
   orv::platform::SetClockSourceForTesting(&kFixedClock);
-  COrvUtility::SaveTrackLog(Lib(log_), CString(u"one"), 0);
-  COrvUtility::SaveTrackLog(Lib(log_), CString(u"two"), 0);
-  EXPECT_EQ(Slurp(log_), Record("one") + Record("two"));
-  COrvUtility::SaveTrackLog(Lib(log_), CString(u"three"), 1);
-  EXPECT_EQ(Slurp(log_), Record("three"));
+  COrvUtility::SaveTrackLog(LibPath(log_), CString(u"one"), 0);
+  COrvUtility::SaveTrackLog(LibPath(log_), CString(u"two"), 0);
+  EXPECT_EQ(ReadBytes(log_), Record("one") + Record("two"));
+  COrvUtility::SaveTrackLog(LibPath(log_), CString(u"three"), 1);
+  EXPECT_EQ(ReadBytes(log_), Record("three"));
 }
 
 TEST_F(TrackLog, RealClockStamp) {
-  COrvUtility::SaveTrackLog(Lib(log_), CString(u"now"), 0);
+  COrvUtility::SaveTrackLog(LibPath(log_), CString(u"now"), 0);
   EXPECT_TRUE(std::regex_match(
-      Slurp(log_), std::regex("={58}\r\n\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} : now"
-                              "\r\n\r\n")));
+      ReadBytes(log_),
+      std::regex("={58}\r\n\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} : now"
+                 "\r\n\r\n")));
 }
 
 TEST_F(TrackLog, ExVariantWritesBesideTheExecutable) {
   orv::platform::SetClockSourceForTesting(&kFixedClock);
   orv::platform::SetExecutablePathForTesting((dir_ + "/Tool.exe").c_str());
   COrvUtility::SaveTrackLogEx(CString(u"run.log"), CString(u"started"), 0);
-  EXPECT_EQ(Slurp(dir_ + "/run.log"), Record("started"));
+  EXPECT_EQ(ReadBytes(dir_ + "/run.log"), Record("started"));
   ASSERT_EQ(mkdir((dir_ + "/logs").c_str(), 0755), 0);
   COrvUtility::SaveTrackLogEx(CString(u"logs\\run.log"), CString(u"nested"), 0);
-  EXPECT_EQ(Slurp(dir_ + "/logs/run.log"), Record("nested"));
+  EXPECT_EQ(ReadBytes(dir_ + "/logs/run.log"), Record("nested"));
   // Folders are never created; the record is dropped without a word.
   EXPECT_NO_THROW(COrvUtility::SaveTrackLogEx(CString(u"none\\run.log"), CString(u"x"), 1));
   EXPECT_NE(access((dir_ + "/none").c_str(), F_OK), 0);
@@ -118,11 +105,11 @@ TEST_F(TrackLog, ExVariantWritesBesideTheExecutable) {
 
 TEST_F(TrackLog, ReadOnlyLogIsLeftAlone) {
   orv::platform::SetClockSourceForTesting(&kFixedClock);
-  COrvUtility::SaveTrackLog(Lib(log_), CString(u"kept"), 0);
+  COrvUtility::SaveTrackLog(LibPath(log_), CString(u"kept"), 0);
   ASSERT_EQ(chmod(log_.c_str(), 0444), 0);
-  EXPECT_NO_THROW(COrvUtility::SaveTrackLog(Lib(log_), CString(u"appended"), 0));
-  EXPECT_NO_THROW(COrvUtility::SaveTrackLog(Lib(log_), CString(u"fresh"), 1));
-  EXPECT_EQ(Slurp(log_), Record("kept"));
+  EXPECT_NO_THROW(COrvUtility::SaveTrackLog(LibPath(log_), CString(u"appended"), 0));
+  EXPECT_NO_THROW(COrvUtility::SaveTrackLog(LibPath(log_), CString(u"fresh"), 1));
+  EXPECT_EQ(ReadBytes(log_), Record("kept"));
 }
 
 TEST_F(TrackLog, FullDiskRaisesFileException) {
@@ -149,7 +136,7 @@ TEST_F(TrackLog, ConcurrentProcessesLoseAndMixNothing) {
       for (int r = 0; r < kRecords; ++r) {
         CString text;
         text.Format(u"process %d record %d \u8BB0\u5F55", p, r);
-        COrvUtility::SaveTrackLog(Lib(log_), text, 0);
+        COrvUtility::SaveTrackLog(LibPath(log_), text, 0);
       }
       _exit(0);
     }
@@ -159,7 +146,7 @@ TEST_F(TrackLog, ConcurrentProcessesLoseAndMixNothing) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
-  const std::string log = Slurp(log_);
+  const std::string log = ReadBytes(log_);
   const std::regex record(
       "={58}\r\n\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} : "
       "process (\\d) record (\\d+) \xBC\xC7\xC2\xBC\r\n\r\n");

@@ -16,17 +16,14 @@
 #include <vector>
 
 #include "OrvUtility.h"
+#include "environment/test_files.h"
 #include "gtest/gtest.h"
 #include "platform/files/module.h"
 
 namespace {
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using orv::utility::testing_files::ReadBytes;
+using orv::utility::testing_files::TempFolder;
 
 CString Key(int group, int index) {
   CString key;
@@ -45,21 +42,14 @@ class SettingsReliability : public testing::Test {
   void SetUp() override {
     // These tests are about locking and dying writers, not about the disk:
     // a memory file system keeps the many flushes from dominating their time.
-    std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm/" : testing::TempDir();
-    std::string pattern = base + "settings_rel_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     orv::platform::SetExecutablePathForTesting((root_ + "/Tool.exe").c_str());
   }
-  void TearDown() override {
-    orv::platform::SetExecutablePathForTesting(nullptr);
-    ASSERT_EQ(std::system(("rm -rf '" + root_ + "'").c_str()), 0);
-  }
+  void TearDown() override { orv::platform::SetExecutablePathForTesting(nullptr); }
 
   // The pairs of the settings file, checking that every line is the section
   // header or one whole pair.
   std::map<std::string, std::string> WholeFilePairs() {
-    std::istringstream lines(Slurp(root_ + "/Tool.ini"));
+    std::istringstream lines(ReadBytes(root_ + "/Tool.ini"));
     const std::regex pair("(g\\d+k\\d+)=(D:\\\\Data\\\\\\d+\\\\\\d+\\\\)");
     std::map<std::string, std::string> pairs;
     std::string line;
@@ -88,7 +78,9 @@ class SettingsReliability : public testing::Test {
            expected;
   }
 
-  std::string root_;
+  TempFolder folder_{"settings_rel",
+                     access("/dev/shm", W_OK) == 0 ? "/dev/shm/" : testing::TempDir()};
+  const std::string root_ = folder_.path();
 };
 
 TEST_F(SettingsReliability, ConcurrentWriterProcessesLoseNoKey) {

@@ -7,50 +7,31 @@
 #include <string>
 
 #include "OrvUtility.h"
+#include "environment/test_files.h"
 #include "gtest/gtest.h"
 #include "platform/files/module.h"
 
 namespace {
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::u16string U(const CString& text) {
-  return std::u16string(text.GetString(), text.GetString() + text.GetLength());
-}
+using orv::utility::testing_files::LibPath;
+using orv::utility::testing_files::ReadBytes;
+using orv::utility::testing_files::TempFolder;
+using orv::utility::testing_files::U16;
+using orv::utility::testing_files::WriteBytes;
 
 // The library path text of a POSIX path.
-std::u16string Lib(const std::string& posix) {
-  std::u16string out;
-  for (char c : posix) out.push_back(c == '/' ? u'\\' : static_cast<char16_t>(c));
-  return out;
-}
-
 class SettingsFile : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = testing::TempDir() + "settings_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     ASSERT_EQ(mkdir((root_ + "/bin").c_str(), 0755), 0);
     Executable(root_ + "/bin/Tool.exe");
   }
-  void TearDown() override {
-    orv::platform::SetExecutablePathForTesting(nullptr);
-    ASSERT_EQ(std::system(("rm -rf '" + root_ + "'").c_str()), 0);
-  }
+  void TearDown() override { orv::platform::SetExecutablePathForTesting(nullptr); }
   static void Executable(const std::string& posix) {
     orv::platform::SetExecutablePathForTesting(posix.c_str());
   }
-  static void Put(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-
-  std::string root_;
+  TempFolder folder_{"settings"};
+  const std::string root_ = folder_.path();
 };
 
 TEST_F(SettingsFile, ReadingCreatesTheEmptyFileAndGivesDefaults) {
@@ -59,17 +40,17 @@ TEST_F(SettingsFile, ReadingCreatesTheEmptyFileAndGivesDefaults) {
   struct stat st {};
   ASSERT_EQ(stat(ini.c_str(), &st), 0);
   EXPECT_EQ(st.st_size, 0);
-  EXPECT_EQ(U(COrvUtility::GetAppIniPath()), Lib(ini));
+  EXPECT_EQ(U16(COrvUtility::GetAppIniPath()), U16(LibPath(ini)));
   EXPECT_EQ(
-      U(COrvUtility::GetAppIniKeyString(CString(u"General"), CString(u"Name"), CString(u"none"))),
+      U16(COrvUtility::GetAppIniKeyString(CString(u"General"), CString(u"Name"), CString(u"none"))),
       u"none");
 
   // An existing file is never emptied by the creation step.
-  Put(ini, "[General]\nCount=12\nName= Pump 3 \n");
-  EXPECT_EQ(U(COrvUtility::GetAppIniPath()), Lib(ini));
+  WriteBytes(ini, "[General]\nCount=12\nName= Pump 3 \n");
+  EXPECT_EQ(U16(COrvUtility::GetAppIniPath()), U16(LibPath(ini)));
   EXPECT_EQ(COrvUtility::GetAppIniKeyInt(CString(u"general"), CString(u"count"), 7), 12);
   EXPECT_EQ(
-      U(COrvUtility::GetAppIniKeyString(CString(u"General"), CString(u"Name"), CString(u"none"))),
+      U16(COrvUtility::GetAppIniKeyString(CString(u"General"), CString(u"Name"), CString(u"none"))),
       u"Pump 3");
 }
 
@@ -88,10 +69,10 @@ TEST_F(SettingsFile, StoresFolderPathsWithOneTrailingBackslash) {
         COrvUtility::SetAppIniPathKeyString(CString(u"Paths"), CString(u"Data"), CString(c.value)),
         0);
     EXPECT_EQ(
-        U(COrvUtility::GetAppIniKeyString(CString(u"Paths"), CString(u"Data"), CString(u"none"))),
+        U16(COrvUtility::GetAppIniKeyString(CString(u"Paths"), CString(u"Data"), CString(u"none"))),
         c.stored);
   }
-  EXPECT_EQ(Slurp(root_ + "/bin/Tool.ini"), "[Paths]\nData=\xE6\x95\xB0\xE6\x8D\xAE\\\n");
+  EXPECT_EQ(ReadBytes(root_ + "/bin/Tool.ini"), "[Paths]\nData=\xE6\x95\xB0\xE6\x8D\xAE\\\n");
   // A value that would break the file's lines is refused.
   EXPECT_EQ(COrvUtility::SetAppIniPathKeyString(CString(u"Paths"), CString(u"Evil"),
                                                 CString(u"x\n[Other]\nk=v")),
@@ -100,10 +81,10 @@ TEST_F(SettingsFile, StoresFolderPathsWithOneTrailingBackslash) {
 
 TEST_F(SettingsFile, TextValuesAreCutTo259Characters) {
   std::string value(300, 'v');
-  Put(root_ + "/bin/Tool.ini", "[S]\nA=" + value.substr(0, 259) + "\nB=" + value + "\n");
-  EXPECT_EQ(U(COrvUtility::GetAppIniKeyString(CString(u"S"), CString(u"A"), CString())),
+  WriteBytes(root_ + "/bin/Tool.ini", "[S]\nA=" + value.substr(0, 259) + "\nB=" + value + "\n");
+  EXPECT_EQ(U16(COrvUtility::GetAppIniKeyString(CString(u"S"), CString(u"A"), CString())),
             std::u16string(259, u'v'));
-  EXPECT_EQ(U(COrvUtility::GetAppIniKeyString(CString(u"S"), CString(u"B"), CString())),
+  EXPECT_EQ(U16(COrvUtility::GetAppIniKeyString(CString(u"S"), CString(u"B"), CString())),
             std::u16string(259, u'v'));
 }
 
@@ -135,23 +116,23 @@ TEST_F(SettingsFile, SettingsPathFollowsTheExecutableName) {
         "\x7F"
         "ELF program";
     const bool exe_present = access(exe.substr(0, exe.rfind('/')).c_str(), F_OK) == 0;
-    if (exe_present) Put(exe, exe_bytes);
-    EXPECT_EQ(U(COrvUtility::GetAppIniPath()), Lib(root_ + c.settings));
+    if (exe_present) WriteBytes(exe, exe_bytes);
+    EXPECT_EQ(U16(COrvUtility::GetAppIniPath()), U16(LibPath(root_ + c.settings)));
     EXPECT_EQ(COrvUtility::SetAppIniPathKeyString(CString(u"P"), CString(u"k"), CString(u"x")),
               c.created ? 1 : 0);
-    EXPECT_EQ(U(COrvUtility::GetAppIniKeyString(CString(u"P"), CString(u"k"), CString(u"d"))),
+    EXPECT_EQ(U16(COrvUtility::GetAppIniKeyString(CString(u"P"), CString(u"k"), CString(u"d"))),
               c.created ? u"x\\" : u"d");
     EXPECT_EQ(COrvUtility::GetAppIniKeyInt(CString(u"P"), CString(u"n"), -3), -3);
     EXPECT_EQ(access((root_ + c.settings).c_str(), F_OK) == 0, c.created);
     if (exe_present) {
-      EXPECT_EQ(Slurp(exe), exe_bytes) << "the executable is never written";
+      EXPECT_EQ(ReadBytes(exe), exe_bytes) << "the executable is never written";
     }
   }
 }
 
 TEST_F(SettingsFile, UnknownExecutableGivesNoSettingsFile) {
   Executable("");
-  EXPECT_EQ(U(COrvUtility::GetAppIniPath()), u"");
+  EXPECT_EQ(U16(COrvUtility::GetAppIniPath()), u"");
   EXPECT_EQ(COrvUtility::GetAppIniKeyInt(CString(u"S"), CString(u"k"), 5), 5);
   EXPECT_EQ(COrvUtility::SetAppIniPathKeyString(CString(u"S"), CString(u"k"), CString(u"x")), 0);
 }
@@ -176,7 +157,7 @@ TEST_F(SettingsFile, ThirdPartyCommunicationSwitch) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    Put(config, c.text);
+    WriteBytes(config, c.text);
     EXPECT_EQ(COrvUtility::IsThirdPartyCommunication(), c.expected);
   }
   ASSERT_EQ(unlink(config.c_str()), 0);

@@ -8,36 +8,28 @@
 #include <unistd.h>
 
 #include "OrvUtility.h"
+#include "environment/test_files.h"
 #include "gtest/gtest.h"
 #include "platform/core/char_class.h"
 #include "platform/files/module.h"
 
 namespace {
 
-CString Lib(const std::string& posix) {
-  std::u16string out;
-  for (char c : posix) out.push_back(c == '/' ? u'\\' : static_cast<char16_t>(c));
-  return CString(out);
-}
+using orv::utility::testing_files::LibPath;
+using orv::utility::testing_files::TempFolder;
+using orv::utility::testing_files::WriteBytes;
 
 class Keywords : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = testing::TempDir() + "keywords_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    orv::platform::SetExecutablePathForTesting(nullptr);
-    ASSERT_EQ(std::system(("rm -rf '" + dir_ + "'").c_str()), 0);
-  }
+  void TearDown() override { orv::platform::SetExecutablePathForTesting(nullptr); }
   // Writes `bytes` as the keyword file at dir_/name and returns its path.
   CString WriteFile(const std::string& bytes, const std::string& name = "words.ini") {
-    std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
-    return Lib(dir_ + "/" + name);
+    WriteBytes(dir_ + "/" + name, bytes);
+    return LibPath(dir_ + "/" + name);
   }
 
-  std::string dir_;
+  TempFolder folder_{"keywords"};
+  const std::string dir_ = folder_.path();
 };
 
 struct Lookup {
@@ -95,8 +87,8 @@ TEST_F(Keywords, ReadsGbkBytes) {
 }
 
 TEST_F(Keywords, MissingOrUnreadableFileListsNothing) {
-  ExpectLookups(Lib(dir_ + "/absent.ini"), {{u"IF", 0}, {u"", 0}});
-  ExpectLookups(Lib(dir_), {{u"IF", 0}});  // a folder
+  ExpectLookups(LibPath(dir_ + "/absent.ini"), {{u"IF", 0}, {u"", 0}});
+  ExpectLookups(LibPath(dir_), {{u"IF", 0}});  // a folder
 }
 
 TEST_F(Keywords, DefaultFileSitsBesideTheExecutable) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "OrvUtility.h"
+#include "environment/test_files.h"
 #include "gtest/gtest.h"
 #include "platform/files/module.h"
 
@@ -14,17 +15,12 @@ namespace {
 class NameRules : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = testing::TempDir() + "names_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    std::ofstream(dir_ + "/KeyWords.ini", std::ios::binary) << "a_b9\r\nMotor 1\r\nIF\r\n";
-    orv::platform::SetExecutablePathForTesting((dir_ + "/Tool.exe").c_str());
+    orv::utility::testing_files::WriteBytes(folder_.path() + "/KeyWords.ini",
+                                            "a_b9\r\nMotor 1\r\nIF\r\n");
+    orv::platform::SetExecutablePathForTesting((folder_.path() + "/Tool.exe").c_str());
   }
-  void TearDown() override {
-    orv::platform::SetExecutablePathForTesting(nullptr);
-    ASSERT_EQ(std::system(("rm -rf '" + dir_ + "'").c_str()), 0);
-  }
-  std::string dir_;
+  void TearDown() override { orv::platform::SetExecutablePathForTesting(nullptr); }
+  orv::utility::testing_files::TempFolder folder_{"names"};
 };
 
 struct NameCase {
