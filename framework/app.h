@@ -17,10 +17,10 @@ struct AFX_MSGMAP {
   int entry_count;
 };
 
-#define DECLARE_MESSAGE_MAP()                \
- protected:                                  \
+#define DECLARE_MESSAGE_MAP()                   \
+ protected:                                     \
   static const AFX_MSGMAP* GetThisMessageMap(); \
-  virtual const AFX_MSGMAP* GetMessageMap() const;
+  const AFX_MSGMAP* GetMessageMap() const override;
 
 #define BEGIN_MESSAGE_MAP(theClass, baseClass)                                \
   const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \

@@ -33,7 +33,8 @@ cmake --build "$root/out/asan" -j "$jobs"
 ctest --test-dir "$root/out/asan" -j "$jobs" --timeout 900
 
 # Components whose tests run threads against shared state.
-tsan_components=(orv_utility_diagnostics orv_platform_registry)
+tsan_components=(orv_utility_diagnostics orv_platform_registry orv_platform_system orv_utility_machine
+                 orv_framework)
 echo "== ThreadSanitizer: ${tsan_components[*]}"
 configure tsan -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=thread
 targets=()

@@ -13,14 +13,23 @@ namespace {
 // capacity, terminator included.
 constexpr int kCapacity = MAX_PATH;
 
+// Paths on this system may be longer than the platform's path capacity: the
+// buffer grows until the whole name fits, so a deep install folder is never cut
+// into a wrong one.
+constexpr int kLongestPath = 32768;
+
 CString ModuleFileName(HMODULE module) {
   CString name;
-  unsigned short* buffer = name.GetBuffer(kCapacity);
-  buffer[0] = 0;
-  DWORD length = GetModuleFileNameW(module, buffer, kCapacity);
-  if (length >= static_cast<DWORD>(kCapacity)) length = kCapacity - 1;
-  name.ReleaseBuffer(static_cast<int>(length));
-  return name;
+  for (int capacity = kCapacity;; capacity *= 2) {
+    unsigned short* buffer = name.GetBuffer(capacity);
+    buffer[0] = 0;
+    DWORD length = GetModuleFileNameW(module, buffer, static_cast<DWORD>(capacity));
+    if (length < static_cast<DWORD>(capacity) || capacity >= kLongestPath) {
+      if (length >= static_cast<DWORD>(capacity)) length = static_cast<DWORD>(capacity - 1);
+      name.ReleaseBuffer(static_cast<int>(length));
+      return name;
+    }
+  }
 }
 
 // The executable's full path with every "\.\" made one backslash, in a single

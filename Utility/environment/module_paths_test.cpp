@@ -53,16 +53,19 @@ TEST_F(ModulePaths, FolderShapesOfTheExecutable) {
   }
 }
 
-TEST_F(ModulePaths, LongPathsAreReadWithThePathCapacity) {
-  // 264 characters: only the first 259 come back ("...\sub\too"), and the
-  // folder is cut at the last backslash inside them.
-  std::string folder = "/" + std::string(250, 'd');
-  Executable(folder + "/sub/tool.exe");
-  CString expected_folder(u"\\");
-  for (int i = 0; i < 250; ++i) expected_folder += u'd';
-  EXPECT_EQ(COrvUtility::GetModulePath(), expected_folder + u"\\sub");
-  EXPECT_EQ(COrvUtility::GetModuleName(nullptr), CString(u"too"));
-  EXPECT_EQ(COrvUtility::GetModuleUpperLevelPath(), expected_folder);
+TEST_F(ModulePaths, LongPathsAreReadWhole) {
+  // Paths longer than the platform's 260-unit capacity are common here; a cut
+  // path would name a wrong folder, so the whole path is read.
+  for (size_t length : {250u, 600u, 5000u}) {
+    SCOPED_TRACE(length);
+    std::string folder = "/" + std::string(length, 'd');
+    Executable(folder + "/sub/tool.exe");
+    CString expected_folder(u"\\");
+    for (size_t i = 0; i < length; ++i) expected_folder += u'd';
+    EXPECT_EQ(COrvUtility::GetModulePath(), expected_folder + u"\\sub");
+    EXPECT_EQ(COrvUtility::GetModuleName(nullptr), CString(u"tool.exe"));
+    EXPECT_EQ(COrvUtility::GetModuleUpperLevelPath(), expected_folder);
+  }
 }
 
 TEST_F(ModulePaths, TheRealExecutableByDefault) {

@@ -16,10 +16,6 @@
 #include "platform/core/ip_types.h"
 #include "platform/core/win_types.h"
 
-#ifndef ERROR_NO_DATA
-#define ERROR_NO_DATA 232L
-#endif
-
 typedef ULONG* PULONG;
 
 // Fills `buffer` (`*length` bytes) with one record per adapter, loopback left

@@ -15,10 +15,6 @@
 #include "platform/core/error_codes.h"
 #include "platform/core/win_types.h"
 
-#ifndef ERROR_INVALID_WINDOW_HANDLE
-#define ERROR_INVALID_WINDOW_HANDLE 1400L
-#endif
-
 // Relations for GetWindow.
 #define GW_HWNDFIRST 0
 #define GW_HWNDLAST 1
