@@ -11,6 +11,7 @@
 #include "platform/core/code_page.h"
 #include "platform/core/last_error.h"
 #include "platform/core/memory.h"
+#include "platform/core/unit_table.h"
 
 namespace {
 
@@ -130,26 +131,66 @@ CString COrvUtility::ConvertGbkByteArrayToCString(unsigned char* bytes, int coun
   return CString(units.data(), static_cast<int>(units.size()));
 }
 
+namespace {
+
+// Fills the pairs straight from the code page's unit table when every unit up
+// to the first zero is ASCII, unmapped ('?') or two bytes: the pairing of the
+// byte stream then falls on unit boundaries. False when a unit is a surrogate
+// or a single byte of 0x80 or more, which pairs across units.
+bool PairsFromTable(orv::platform::UnitTable& table, const unsigned short* text, size_t units,
+                    unsigned char* array) {
+  size_t i = 0;
+  for (; i < units && text[i] != 0; ++i) {
+    unsigned short unit = text[i];
+    if (unit >= 0xD800 && unit <= 0xDFFF) return false;
+    uint16_t entry = table.Get(unit);
+    if (entry == orv::platform::UnitTable::kUnmapped) entry = '?';
+    if (entry < 0x80) {
+      array[2 * i] = 0;
+      array[2 * i + 1] = static_cast<unsigned char>(entry);
+    } else if (entry < 0x100) {
+      return false;
+    } else {
+      array[2 * i] = static_cast<unsigned char>(entry >> 8);
+      array[2 * i + 1] = static_cast<unsigned char>(entry & 0xFF);
+    }
+  }
+  std::memset(array + 2 * i, 0, 2 * (units - i) + 2);
+  return true;
+}
+
+}  // namespace
+
 unsigned char* COrvUtility::ConvertStringToGbkByteArray(int* length, const CString& text) {
   size_t units = static_cast<size_t>(text.GetLength());
   size_t size = 2 * units + 2;
   if (length != nullptr) *length = static_cast<int>(size);
-  std::string_view g = NarrowWithTerminator(kGbk, text.GetString());
   auto* array = new (std::nothrow) unsigned char[size];
   if (array == nullptr) AfxThrowMemoryException();
+  orv::platform::UnitTable* table = orv::platform::UnitTableForCodePage(kGbk);
+  if (table != nullptr && PairsFromTable(*table, text.GetString(), units, array)) return array;
+  std::string_view g = NarrowWithTerminator(kGbk, text.GetString());
   const auto* bytes = reinterpret_cast<const unsigned char*>(g.data());
-  size_t count = g.size();
   size_t next = 0;
   size_t i = 0;
-  for (; i < units && next < count; ++i) {
-    unsigned char b = bytes[next++];
-    if (b == 0) break;  // the terminator: the remaining pairs stay zero
-    if (b >= 0x80) {
-      array[2 * i] = b;
-      array[2 * i + 1] = next < count ? bytes[next++] : 0;
-    } else {
-      array[2 * i] = 0;
-      array[2 * i + 1] = b;
+  // g ends with its terminator, which stops the walk: as a byte of its own, or
+  // as the second byte of a pair, after which no further byte is taken.
+  if (!g.empty() && g.back() == 0) {
+    for (; i < units; ++i) {
+      unsigned char b = bytes[next++];
+      if (b < 0x80) {
+        if (b == 0) break;  // the remaining pairs stay zero
+        array[2 * i] = 0;
+        array[2 * i + 1] = b;
+      } else {
+        unsigned char trail = bytes[next++];
+        array[2 * i] = b;
+        array[2 * i + 1] = trail;
+        if (trail == 0) {
+          ++i;
+          break;
+        }
+      }
     }
   }
   std::memset(array + 2 * i, 0, size - 2 * i);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -218,6 +219,52 @@ TEST_F(Encoding, CallerCodePages) {
   EXPECT_EQ(COrvUtility::ConvertANSICharToString(936, gbk), u"\u4E2D");
   EXPECT_EQ(COrvUtility::ConvertANSICharToString(936, nullptr), u"");
   EXPECT_EQ(COrvUtility::ConvertANSICharToString(4242, gbk), u"");
+}
+
+}  // namespace
+
+namespace {
+
+// The byte array is made from the code page's table when that gives the same
+// pairs, and from the byte stream otherwise; both must agree with the stream
+// rule everywhere, including units whose single byte is 0x80 or more.
+TEST(GbkByteArray, TableAndStreamAgree) {
+  uint32_t seed = 99;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  const unsigned short specials[] = {0x20AC, 0xF8F5, 0x0E01, 0xD800, 0xDC00, 0x4E2D, 'A', 0};
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<unsigned short> units;
+    int n = static_cast<int>(next() % 12);
+    for (int i = 0; i < n; ++i) {
+      units.push_back(next() % 3 == 0 ? specials[next() % 8]
+                                      : static_cast<unsigned short>(0x20 + next() % 0xFF00));
+    }
+    CString text(units.data(), static_cast<int>(units.size()));
+    // The stream rule, from the GBK bytes of the text up to its first zero.
+    std::string g;
+    std::vector<unsigned short> head(units.begin(), std::find(units.begin(), units.end(), 0));
+    orv::platform::WideToMultiByte(936, head.data(), head.size(), g);
+    g.push_back('\0');
+    std::string expected(2 * units.size() + 2, '\0');
+    size_t next_byte = 0;
+    for (size_t i = 0; i < units.size() && next_byte < g.size(); ++i) {
+      unsigned char b = static_cast<unsigned char>(g[next_byte++]);
+      if (b == 0) break;
+      if (b >= 0x80) {
+        expected[2 * i] = static_cast<char>(b);
+        expected[2 * i + 1] = next_byte < g.size() ? g[next_byte++] : '\0';
+      } else {
+        expected[2 * i + 1] = static_cast<char>(b);
+      }
+    }
+    int length = 0;
+    unsigned char* array = COrvUtility::ConvertStringToGbkByteArray(&length, text);
+    ASSERT_EQ(Bytes(array, length), expected) << "round " << round;
+    delete[] array;
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/core/last_error.h"
+#include "platform/core/unit_table.h"
 
 namespace {
 
@@ -73,6 +74,8 @@ struct CallbackState {
   bool used_substitute;
   bool fail_on_invalid;
   bool saw_invalid;
+  bool table_looked_up;
+  orv::platform::UnitTable* table;  // for code pages of one- and two-byte characters
 };
 
 void FromUnicodeCallback(const void* context, UConverterFromUnicodeArgs* args, const UChar*,
@@ -177,6 +180,60 @@ int32_t ToWide(UConverter* converter, const char* text, int32_t length, UChar* o
   return n;
 }
 
+// Encodes through a unit table; -1 when the text holds a surrogate, which the
+// converter handles as part of a code point.
+long long EncodeWithTable(orv::platform::UnitTable& table, const unsigned short* text,
+                          size_t length, char* out) {
+  char* p = out;
+  for (size_t i = 0; i < length; ++i) {
+    unsigned short unit = text[i];
+    if (unit >= 0xD800 && unit <= 0xDFFF) return -1;
+    uint16_t entry = table.Get(unit);
+    if (entry == orv::platform::UnitTable::kUnmapped) {
+      *p++ = '?';
+    } else if (entry < 0x100) {
+      *p++ = static_cast<char>(entry);
+    } else {
+      *p++ = static_cast<char>(entry >> 8);
+      *p++ = static_cast<char>(entry & 0xFF);
+    }
+  }
+  return p - out;
+}
+
+// UTF-8 of UTF-16 text, as the converter gives it: a lone surrogate becomes
+// U+FFFD. Never more than three bytes per unit.
+long long EncodeUtf8(const unsigned short* text, size_t length, char* out) {
+  auto* p = reinterpret_cast<unsigned char*>(out);
+  for (size_t i = 0; i < length; ++i) {
+    uint32_t c = text[i];
+    if (c < 0x80) {
+      *p++ = static_cast<unsigned char>(c);
+      continue;
+    }
+    if (c < 0x800) {
+      *p++ = static_cast<unsigned char>(0xC0 | (c >> 6));
+      *p++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+      continue;
+    }
+    if (c >= 0xD800 && c <= 0xDFFF) {
+      if (c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        *p++ = static_cast<unsigned char>(0xF0 | (c >> 18));
+        *p++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+        *p++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+        *p++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        continue;
+      }
+      c = 0xFFFD;
+    }
+    *p++ = static_cast<unsigned char>(0xE0 | (c >> 12));
+    *p++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+    *p++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+  }
+  return p - reinterpret_cast<unsigned char*>(out);
+}
+
 int32_t WideLength(const unsigned short* text) {
   int32_t n = 0;
   while (text[n] != 0) ++n;
@@ -268,10 +325,29 @@ long long WideToMultiByteBuffer(UINT code_page, const unsigned short* text, size
   if (converter == nullptr) return -1;
   if (length == 0) return 0;
   if (length > INT32_MAX / 4) return -1;
+  UnitTableForCodePage(code_page);
+  if (Resolve(code_page) == CP_UTF8 && capacity >= 3 * length) {
+    return EncodeUtf8(text, length, out);
+  }
+  if (state->table != nullptr && capacity >= 2 * length) {
+    // Table lookups give what the converter gives for text without surrogates.
+    long long n = EncodeWithTable(*state->table, text, length, out);
+    if (n >= 0) return n;
+  }
   bool overflow = false;
   int32_t n = FromWide(converter, text, static_cast<int32_t>(length), out,
                        static_cast<int32_t>(std::min<size_t>(capacity, INT32_MAX)), &overflow);
   return n < 0 ? 0 : n;
+}
+
+UnitTable* UnitTableForCodePage(UINT code_page) {
+  CallbackState* state = nullptr;
+  if (ConverterFor(code_page, &state) == nullptr) return nullptr;
+  if (!state->table_looked_up) {
+    state->table = UnitTable::For(LookUpName(Resolve(code_page)));
+    state->table_looked_up = true;
+  }
+  return state->table;
 }
 
 size_t MaxBytesPerUnit(UINT code_page) {

@@ -68,6 +68,13 @@ ORV_PLATFORM_API bool MultiByteToWide(UINT code_page, const char* text, size_t l
 // than `capacity`, nothing useful written); -1 for an unsupported code page.
 ORV_PLATFORM_API long long WideToMultiByteBuffer(UINT code_page, const unsigned short* text,
                                                  size_t length, char* out, size_t capacity);
+class UnitTable;
+// The per-unit byte table of a code page whose characters take one or two
+// bytes (see unit_table.h), or null for other code pages. It gives what the
+// converter gives for every unit that is not a surrogate. Lives as long as the
+// process; thread-safe.
+ORV_PLATFORM_API UnitTable* UnitTableForCodePage(UINT code_page);
+
 // The most bytes one code unit can take in the code page (0 when unsupported).
 ORV_PLATFORM_API size_t MaxBytesPerUnit(UINT code_page);
 

@@ -131,3 +131,40 @@ TEST(CodePage, SystemCodePageDefaultsToUtf8) {
 }
 
 }  // namespace
+
+namespace {
+
+// The whole-buffer helpers take fast paths (a UTF-8 encoder, per-unit tables
+// for one- and two-byte code pages); they must give what the converter gives.
+TEST(CodePage, FastPathsAgreeWithTheConverter) {
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  const UINT pages[] = {CP_UTF8, 936, 932, 949, 950, 1252, 1251, 437, 37};
+  for (UINT page : pages) {
+    SCOPED_TRACE(page);
+    for (int round = 0; round < 300; ++round) {
+      std::vector<unsigned short> text;
+      for (int i = 0; i < 40; ++i) {
+        switch (next() % 4) {
+          case 0: text.push_back(static_cast<unsigned short>(1 + next() % 0x7F)); break;
+          case 1: text.push_back(static_cast<unsigned short>(0x80 + next() % 0x780)); break;
+          case 2: text.push_back(static_cast<unsigned short>(0xD800 + next() % 0x800)); break;
+          default: text.push_back(static_cast<unsigned short>(0x800 + next() % 0xF7FF)); break;
+        }
+      }
+      std::string fast;
+      ASSERT_TRUE(orv::platform::WideToMultiByte(page, text.data(), text.size(), fast));
+      int n = WideCharToMultiByte(page, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                  nullptr, nullptr);
+      std::string slow(static_cast<size_t>(n), '\0');
+      WideCharToMultiByte(page, 0, text.data(), static_cast<int>(text.size()), slow.data(), n,
+                          nullptr, nullptr);
+      ASSERT_EQ(fast, slow) << "round " << round;
+    }
+  }
+}
+
+}  // namespace

@@ -10,6 +10,17 @@ namespace orv::platform {
 std::string ToPosixPath(const unsigned short* path, size_t length) {
   std::string out;
   if (path == nullptr || length == 0) return out;
+  // Most paths are ASCII: they need no converter.
+  out.resize(length);
+  for (size_t i = 0; i < length; ++i) {
+    unsigned short unit = path[i];
+    if (unit >= 0x80) {
+      out.clear();
+      break;
+    }
+    out[i] = unit == '\\' ? '/' : static_cast<char>(unit);
+  }
+  if (!out.empty()) return out;
   WideToMultiByte(CP_UTF8, path, length, out);
   for (char& c : out) {
     if (c == '\\') c = '/';
