@@ -40,7 +40,7 @@ void Pad(CString& out, int count, unsigned short fill) {
   for (int i = 0; i < count; ++i) out.AppendChar(fill);
 }
 
-// Appends `units` with the field width and justification of the spec.
+// Appends `units` with the field width and justification of the conversion.
 void AppendField(CString& out, const unsigned short* units, int length, int width, bool left) {
   if (!left && width > length) Pad(out, width - length, ' ');
   out.Append(units, length);
@@ -231,7 +231,7 @@ void FormatInto(CString& out, const char16_t* format, va_list args_in) {
         break;
       }
       default:
-        // Unknown conversion: copy the spec as it stands.
+        // Unknown conversion: copy its text as it stands.
         for (const char16_t* q = start; q < p; ++q) out.AppendChar(static_cast<unsigned short>(*q));
         break;
     }
