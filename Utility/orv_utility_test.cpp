@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -85,19 +86,20 @@ std::vector<std::string> DefinedDynamicSymbols(const std::string& path) {
 TEST(Export, LibraryExportsTheMembersOfTheClassAndNothingElse) {
   std::vector<std::string> symbols = DefinedDynamicSymbols(ORV_UTILITY_SHARED_LIBRARY);
   ASSERT_FALSE(symbols.empty()) << "cannot read " << ORV_UTILITY_SHARED_LIBRARY;
-  int members = 0;
+  std::set<std::string> members;
   for (const std::string& name : symbols) {
     int status = 0;
     char* demangled = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status);
     std::string readable = status == 0 ? demangled : name;
     std::free(demangled);
     if (readable.rfind("COrvUtility::", 0) == 0) {
-      ++members;
+      members.insert(readable);
     } else {
       ADD_FAILURE() << "exported: " << readable;
     }
   }
-  EXPECT_GT(members, 0);
+  // 118 static members, the constructor, the destructor and the assignment.
+  EXPECT_EQ(members.size(), 121u);
 }
 
 }  // namespace
