@@ -162,7 +162,6 @@ TEST_F(ChecksumTrailerTest, FilesThatCannotBeOpened) {
 }
 
 TEST_F(ChecksumTrailerTest, ReadOnlyFileIsNotSealed) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes to read-only files";
   CString path = File(orv_test::AsBytes("abc"));
   ASSERT_EQ(chmod(path_.c_str(), 0444), 0);
   EXPECT_EQ(COrvUtility::SaveMD5(path), 0);
