@@ -35,13 +35,13 @@ constexpr const char* kSql[] = {
     "INSERT INTO keys(parent, name, fold, written) VALUES(?1, ?2, ?3, ?4)",
     "UPDATE keys SET written = ?2 WHERE id = ?1",
     "SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2",
-    "INSERT INTO vals(key, name, fold, type, data, written) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
-    "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data, "
-    "written = excluded.written",
+    ("INSERT INTO vals(key, name, fold, type, data, written) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
+     "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data, "
+     "written = excluded.written"),
     "DELETE FROM vals WHERE key = ?1 AND fold = ?2",
     "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2",
-    "SELECT count(*), max(length(name)), max(length(data)), max(written) FROM vals "
-    "WHERE key = ?1",
+    ("SELECT count(*), max(length(name)), max(length(data)), max(written) FROM vals "
+     "WHERE key = ?1"),
     "SELECT count(*), max(length(name)) FROM keys WHERE parent = ?1",
     "SELECT written FROM keys WHERE id = ?1",
 };
