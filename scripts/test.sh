@@ -50,3 +50,18 @@ if [ ${#targets[@]} -gt 0 ]; then
   label_regex="^($(IFS='|'; echo "${labels[*]}"))\$"
   ctest --test-dir "$root/out/tsan" -j "$jobs" --timeout 900 -L "$label_regex"
 fi
+
+# A short smoke run of every fuzzer (clang, address + undefined): proves they
+# build and that none fails on its first inputs. Long runs are done by hand.
+echo "== fuzz smoke run"
+CC=clang CXX=clang++ configure fuzz -DCMAKE_BUILD_TYPE=Debug -DORV_BUILD_FUZZ=ON \
+  -DORV_SANITIZE=address -DORV_BUILD_TESTS=OFF
+cmake --build "$root/out/fuzz" -j "$jobs"
+for fuzzer in "$root"/out/fuzz/fuzz/*_fuzz; do
+  corpus=$(mktemp -d)
+  "$fuzzer" -max_total_time=10 -print_final_stats=0 "$corpus" >"$corpus.log" 2>&1 ||
+    { cat "$corpus.log"; echo "fuzzer failed: $fuzzer"; exit 1; }
+  echo "$(basename "$fuzzer"): clean"
+  rm -rf "$corpus" "$corpus.log"
+done
+
