@@ -13,6 +13,13 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
+# Every ctest run's output also goes to this log, for the closing count.
+ctest_log=$(mktemp)
+trap 'rm -f "$ctest_log"' EXIT
+run_ctest() {  # run_ctest ARGS...
+  ctest "$@" | tee -a "$ctest_log"
+}
+
 configure() {  # configure NAME ARGS...
   local name=$1
   shift
@@ -22,7 +29,7 @@ configure() {  # configure NAME ARGS...
 echo "== normal build"
 configure release -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$root/out/release" -j "$jobs"
-ctest --test-dir "$root/out/release" -j "$jobs" --timeout 600
+run_ctest --test-dir "$root/out/release" -j "$jobs" --timeout 600
 
 echo "== installed package: consumer example through CMake and pkg-config, Debian package"
 "$root/scripts/package-check.sh" "$root/out/release"
@@ -30,7 +37,7 @@ echo "== installed package: consumer example through CMake and pkg-config, Debia
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 configure asan -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=address
 cmake --build "$root/out/asan" -j "$jobs"
-ctest --test-dir "$root/out/asan" -j "$jobs" --timeout 900
+run_ctest --test-dir "$root/out/asan" -j "$jobs" --timeout 900
 
 # Components whose tests run threads against shared state.
 tsan_components=(orv_utility_diagnostics orv_platform_registry orv_platform_system orv_utility_machine
@@ -48,7 +55,7 @@ done
 if [ ${#targets[@]} -gt 0 ]; then
   cmake --build "$root/out/tsan" -j "$jobs" --target "${targets[@]}"
   label_regex="^($(IFS='|'; echo "${labels[*]}"))\$"
-  ctest --test-dir "$root/out/tsan" -j "$jobs" --timeout 900 -L "$label_regex"
+  run_ctest --test-dir "$root/out/tsan" -j "$jobs" --timeout 900 -L "$label_regex"
 fi
 
 # A short smoke run of every fuzzer (clang, address + undefined): proves they
@@ -64,4 +71,8 @@ for fuzzer in "$root"/out/fuzz/fuzz/*_fuzz; do
   echo "$(basename "$fuzzer"): clean"
   rm -rf "$corpus" "$corpus.log"
 done
+
+passed=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$ctest_log" |
+  awk '{ sum += $1 } END { print sum + 0 }')
+echo "tests: $passed passed, 0 failed"
 
