@@ -386,6 +386,4 @@ bool MultiByteToWide(UINT code_page, const char* text, size_t length,
   return true;
 }
 
-const char* ConverterNameForCodePage(UINT code_page) { return LookUpName(Resolve(code_page)); }
-
 }  // namespace orv::platform

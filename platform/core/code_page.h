@@ -78,10 +78,6 @@ ORV_PLATFORM_API UnitTable* UnitTableForCodePage(UINT code_page);
 // The most bytes one code unit can take in the code page (0 when unsupported).
 ORV_PLATFORM_API size_t MaxBytesPerUnit(UINT code_page);
 
-// The converter name used for a code page (CP_ACP resolved), or null when the
-// code page is not supported.
-ORV_PLATFORM_API const char* ConverterNameForCodePage(UINT code_page);
-
 }  // namespace orv::platform
 
 #endif  // ORV_PLATFORM_CORE_CODE_PAGE_H_

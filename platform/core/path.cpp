@@ -35,13 +35,6 @@ std::string ToPosixPath(const unsigned short* path) {
   return ToPosixPath(path, n);
 }
 
-std::string ToPosixPathFromAcp(const char* path) {
-  if (path == nullptr) return std::string();
-  std::vector<unsigned short> wide;
-  MultiByteToWide(CP_ACP, path, std::strlen(path), wide);
-  return ToPosixPath(wide.data(), wide.size());
-}
-
 std::vector<unsigned short> FromPosixPath(const std::string& path) {
   std::vector<unsigned short> wide;
   MultiByteToWide(CP_UTF8, path.data(), path.size(), wide);

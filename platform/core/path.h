@@ -14,8 +14,6 @@ namespace orv::platform {
 // The POSIX path for 16-bit path text (null gives the empty path).
 ORV_PLATFORM_API std::string ToPosixPath(const unsigned short* path);
 ORV_PLATFORM_API std::string ToPosixPath(const unsigned short* path, size_t length);
-// The POSIX path for narrow path text in the system code page.
-ORV_PLATFORM_API std::string ToPosixPathFromAcp(const char* path);
 // 16-bit, backslash-separated text (no terminator) for a POSIX path (UTF-8).
 ORV_PLATFORM_API std::vector<unsigned short> FromPosixPath(const std::string& path);
 
