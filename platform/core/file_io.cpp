@@ -67,12 +67,8 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD /*share*/, void* /*security
     int error = errno;
     if (error == EEXIST) {
       SetLastError(ERROR_FILE_EXISTS);
-    } else if (error == ENOENT && posix.find('/') != std::string::npos) {
-      // A missing folder on the way is "path not found"; a missing file is not.
-      std::string parent = posix.substr(0, posix.rfind('/'));
-      struct stat st{};
-      bool parent_exists = parent.empty() || stat(parent.c_str(), &st) == 0;
-      SetLastError(parent_exists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+    } else if (error == ENOENT) {
+      SetLastError(orv::platform::MissingPathError(posix));
     } else {
       orv::platform::SetLastErrorFromErrno(error);
     }

@@ -1,9 +1,12 @@
 #include "platform/core/path.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <vector>
 
 #include "platform/core/code_page.h"
+#include "platform/core/error_codes.h"
 
 namespace orv::platform {
 
@@ -42,6 +45,17 @@ std::vector<unsigned short> FromPosixPath(const std::string& path) {
     if (unit == '/') unit = '\\';
   }
   return wide;
+}
+
+DWORD MissingPathError(const std::string& posix_path) {
+  size_t end = posix_path.find_last_not_of('/');
+  if (end == std::string::npos) return ERROR_FILE_NOT_FOUND;
+  size_t slash = posix_path.rfind('/', end);
+  if (slash == std::string::npos) return ERROR_FILE_NOT_FOUND;
+  std::string parent = slash == 0 ? std::string("/") : posix_path.substr(0, slash);
+  struct stat st{};
+  bool folder = stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return folder ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
 }
 
 }  // namespace orv::platform

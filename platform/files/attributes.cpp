@@ -59,15 +59,6 @@ DWORD AttributesFromStatus(mode_t entry, bool leads_to_folder, const char* name)
   return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
 }
 
-DWORD MissingPathError(const std::string& posix_path) {
-  size_t end = posix_path.find_last_not_of('/');
-  if (end == std::string::npos) return ERROR_FILE_NOT_FOUND;
-  size_t slash = posix_path.rfind('/', end);
-  if (slash == std::string::npos) return ERROR_FILE_NOT_FOUND;
-  std::string parent = slash == 0 ? std::string("/") : posix_path.substr(0, slash);
-  return IsFolder(parent) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
-}
-
 }  // namespace orv::platform
 
 DWORD GetFileAttributesW(LPCWSTR path) {

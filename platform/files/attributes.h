@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/core/file_io.h"
+#include "platform/core/path.h"  // MissingPathError
 #include "platform/core/win_types.h"
 
 // The attribute word of what is at `path`, or INVALID_FILE_ATTRIBUTES.
@@ -49,11 +50,6 @@ namespace orv::platform {
 // followed) is `entry`; `leads_to_folder` tells, for a link, whether its
 // target is a folder. Pure function.
 ORV_PLATFORM_API DWORD AttributesFromStatus(mode_t entry, bool leads_to_folder, const char* name);
-
-// The error number for a path that the file system said was missing (ENOENT):
-// ERROR_PATH_NOT_FOUND when a folder on the way is missing, else
-// ERROR_FILE_NOT_FOUND. Reads the file system.
-ORV_PLATFORM_API DWORD MissingPathError(const std::string& posix_path);
 
 }  // namespace orv::platform
 
