@@ -42,7 +42,8 @@ class Record {
   Record& Add(const std::string& name, const std::string& value);
   Record& Add(const std::string& name, long long value);
   Record& Add(const std::string& name, bool value);
-  const std::vector<std::pair<std::string, std::string>>& fields() const { return fields_; }
+  // The values as plain text, in the order they were added.
+  const std::vector<std::string>& values() const { return plain_; }
   std::string ToJson() const;
 
  private:

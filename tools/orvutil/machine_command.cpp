@@ -87,14 +87,9 @@ void AddNetwork(CLI::App& app, Context& context) {
               << "ADDRESS" << std::setw(16) << "MASK" << std::setw(16) << "GATEWAY"
               << "MAC\n";
     for (const Record& r : records) {
-      const auto& f = r.fields();
-      auto value = [&f](size_t i) {
-        std::string v = f[i].second;
-        return v.size() >= 2 && v.front() == '"' ? v.substr(1, v.size() - 2) : v;
-      };
-      std::cout << std::setw(6) << value(0) << std::setw(16) << value(1) << std::setw(16)
-                << value(2) << std::setw(16) << value(3) << std::setw(16) << value(4) << value(5)
-                << "\n";
+      const std::vector<std::string>& v = r.values();
+      std::cout << std::setw(6) << v[0] << std::setw(16) << v[1] << std::setw(16) << v[2]
+                << std::setw(16) << v[3] << std::setw(16) << v[4] << v[5] << "\n";
     }
   });
 }
