@@ -43,6 +43,11 @@ class ScopedFd {
   ScopedFd& operator=(const ScopedFd&) = delete;
   ~ScopedFd() { Reset(); }
   int get() const { return fd_; }
+  // Closes what it holds and takes `fd`.
+  void Adopt(int fd) {
+    Reset();
+    fd_ = fd;
+  }
   // Closes now; false when close reported an error.
   bool Reset() {
     if (fd_ < 0) return true;
@@ -107,6 +112,37 @@ bool SyncFolder(const std::string& folder) {
   return fsync(dir.get()) == 0 || errno == EINVAL;
 }
 
+// The folder of a resolved path.
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The folder whose lock guards rewrites of the file at `posix`: the folder
+// of its target, or, while the file is missing, the folder it is named in.
+std::string LockFolderFor(const std::string& posix) {
+  char resolved[PATH_MAX];
+  if (realpath(posix.c_str(), resolved) != nullptr) return FolderOf(resolved);
+  std::string folder = FolderOf(posix);
+  if (realpath(folder.c_str(), resolved) != nullptr) return resolved;
+  return folder;
+}
+
+// Takes the exclusive lock of `folder` into `lock`; false when the folder
+// cannot be opened or locked, and then `lock` holds nothing.
+bool LockFolder(const std::string& folder, ScopedFd& lock) {
+  lock.Reset();
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (!Lock(fd, LOCK_EX)) {
+    close(fd);
+    return false;
+  }
+  lock.Adopt(fd);
+  return true;
+}
+
 enum class Replace { kDone, kInPlace, kFailed };
 
 // Writes `text` into a new file beside `real` that takes the old file's mode,
@@ -115,7 +151,7 @@ enum class Replace { kDone, kInPlace, kFailed };
 Replace ReplaceWithNewFile(const std::string& real, const struct stat& old, const std::string& text,
                            DWORD& error) {
   size_t slash = real.rfind('/');
-  std::string folder = slash == 0 ? "/" : real.substr(0, slash);
+  std::string folder = FolderOf(real);
   std::string temp = real.substr(0, slash + 1) + "." + real.substr(slash + 1) + ".XXXXXX";
   ScopedFd fd(mkostemp(temp.data(), O_CLOEXEC));
   if (fd.get() < 0) {
@@ -173,7 +209,20 @@ DWORD ReadProfileFile(LPCWSTR path, std::string& text) {
 
 DWORD EditProfileFile(LPCWSTR path, const std::function<bool(std::string& text)>& edit) {
   const std::string posix = ToPosixPath(path);
+  ScopedFd folder_lock(-1);
+  std::string locked_folder;
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+    // Writers first queue on the lock of the file's folder, which no rename
+    // replaces; a writer holding it finds the file it opens still current.
+    // Locking only the file let a writer that just renamed reopen and relock
+    // the new file before the writers woken on the old one, again and again.
+    // Without the folder lock (an unreadable folder) the check below still
+    // keeps writers from losing each other's values.
+    std::string folder = LockFolderFor(posix);
+    if (folder != locked_folder) {
+      locked_folder = LockFolder(folder, folder_lock) ? folder : std::string();
+    }
+
     // Opening creates a missing file (through a symbolic link, its target) and
     // never truncates one that another writer created meanwhile.
     ScopedHandle file(CreateFileW(path, GENERIC_READ | GENERIC_WRITE,
@@ -197,6 +246,9 @@ DWORD EditProfileFile(LPCWSTR path, const std::function<bool(std::string& text)>
       return ErrnoError(errno);
     }
     if (held.st_dev != named.st_dev || held.st_ino != named.st_ino) continue;
+    // A missing file reached through a link was created in another folder:
+    // take that folder's lock and look again.
+    if (!locked_folder.empty() && FolderOf(resolved) != locked_folder) continue;
 
     std::string text;
     if (!ReadAll(file.fd(), text)) return ErrnoError(errno);

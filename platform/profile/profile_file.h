@@ -1,9 +1,11 @@
 // Reading and rewriting a profile file on disk, safely against concurrent
 // writers, readers and crashes.
 //
-// A rewrite holds an exclusive advisory lock (flock) on the file from the
-// moment it reads the old text until the new text is in place, so concurrent
-// writers in this and other processes never lose each other's values. The new
+// A rewrite holds exclusive advisory locks (flock) on the file's folder and on
+// the file from the moment it reads the old text until the new text is in
+// place, so concurrent writers in this and other processes never lose each
+// other's values and each one gets its turn. Rewrites of other files in the
+// same folder wait for the folder lock too; they are short. The new
 // text goes into a temporary file in the same folder, which is flushed to disk
 // (fsync), given the old file's mode, owner and group, and renamed over the
 // old file, so a reader or a crash sees either the old or the new text, never
