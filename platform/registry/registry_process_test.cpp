@@ -267,11 +267,13 @@ TEST_F(RegistryProcessTest, BusyStoreIsWaitedForLongerThanOneTimeout) {
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open((folder_ + "/current_user.db").c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  // Taken before the holder starts, so a slow start of this thread cannot
+  // make the wait look shorter than it was.
+  auto start = std::chrono::steady_clock::now();
   std::thread holder([other] {
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
   });
-  auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(WriteNumber(key, Wide(u"after"), 2), ERROR_SUCCESS);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
   holder.join();
