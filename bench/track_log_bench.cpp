@@ -62,7 +62,7 @@ BENCHMARK(BM_BareAppendLoop)->Iterations(50000);
 
 // For reference: the bare loop plus the one fstat that the platform's
 // read-only rule (owner write bit clear: no writer, even a privileged one)
-// costs SaveTrackLog.
+// would cost a writer that opens the file for every record.
 void BM_BareAppendLoopWithFstat(benchmark::State& state) {
   const std::string posix = LogPath("fstat");
   const std::string record =

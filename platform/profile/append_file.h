@@ -4,8 +4,15 @@
 // The file is opened for appending (O_APPEND), created when missing (0666 less
 // the umask) and never truncated; the block goes in with one write, so blocks
 // of concurrent writers never interleave, and a writer never waits for or
-// shuts out another. Thread-safe; touches only the file and the calling
-// thread's last error.
+// shuts out another.
+//
+// Each thread keeps the descriptors of the last two regular files it appended
+// to open until it ends, so that a log written block by block is not opened
+// for every block. Before every append the path is looked up again: a file
+// that was removed, renamed away or replaced is let go and the path opened
+// afresh, and one made read-only is refused. A removed file's space is freed
+// when the thread next appends to that path, or ends. Thread-safe; touches
+// only the file, the calling thread's descriptors and its last error.
 #ifndef ORV_PLATFORM_PROFILE_APPEND_FILE_H_
 #define ORV_PLATFORM_PROFILE_APPEND_FILE_H_
 
