@@ -5,24 +5,16 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "framework/archive.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
 class FileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = testing::TempDir() + "orv_file_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
   // The 16-bit, backslash-separated path of a file in the folder.
   CString PathOf(const std::string& name) const {
     std::string posix = dir_ + "/" + name;
@@ -31,16 +23,14 @@ class FileTest : public testing::Test {
     return path;
   }
   std::string Read(const std::string& name) const {
-    std::ifstream in(dir_ + "/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return orv::test_support::ReadBytes(folder_.Path(name));
   }
   void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
+    orv::test_support::WriteBytes(folder_.Path(name), bytes);
   }
 
-  std::string dir_;
+  orv::test_support::TempFolder folder_{"orv_file"};
+  const std::string dir_ = folder_.path();
 };
 
 TEST_F(FileTest, OpeningAMissingFileRaisesWithTheErrorNumberAndPath) {

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -15,29 +14,17 @@
 #include <gtest/gtest.h>
 
 #include "framework/afx.h"
+#include "testing/temp_folder.h"
 
 namespace orv_test {
 
 using Bytes = std::vector<unsigned char>;
 
-class TempFolder {
+// A temporary folder for one test; ok() is false when it could not be made.
+class TempFolder : public orv::test_support::TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = testing::TempDir() + "orv_checksum_XXXXXX";
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  bool ok() const { return !path_.empty(); }
-  std::string Path(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
+  TempFolder() : orv::test_support::TempFolder("orv_checksum") {}
+  bool ok() const { return !path().empty(); }
 };
 
 inline CString Wide(const std::string& path) {

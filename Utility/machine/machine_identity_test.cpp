@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cctype>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include "OrvUtility.h"
 #include "machine/disk_id_dll.h"
 #include "platform/files/module.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -28,23 +28,18 @@ std::string Narrow(const CString& text) {
 class ModuleFolder {
  public:
   explicit ModuleFolder(const char* library) {
-    std::string pattern = testing::TempDir() + "orv_machine_XXXXXX";
-    root_ = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
     fs::create_directories(root_ + "/bin");
     if (library != nullptr) fs::copy_file(library, root_ + "/bin/DiskID.dll");
     executable_ = root_ + "/bin/host";
     orv::platform::SetExecutablePathForTesting(executable_.c_str());
   }
-  ~ModuleFolder() {
-    orv::platform::SetExecutablePathForTesting(nullptr);
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
+  ~ModuleFolder() { orv::platform::SetExecutablePathForTesting(nullptr); }
   std::string root() const { return root_; }
   std::string bin() const { return root_ + "/bin"; }
 
  private:
-  std::string root_;
+  orv::test_support::TempFolder folder_{"orv_machine"};
+  const std::string root_ = folder_.path();
   std::string executable_;
 };
 

@@ -3,41 +3,27 @@
 #ifndef ORV_PLATFORM_FILES_TEST_TREE_H_
 #define ORV_PLATFORM_FILES_TEST_TREE_H_
 
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <system_error>
 
 #include "gtest/gtest.h"
+#include "testing/temp_folder.h"
 
 namespace orv::platform::testing_tree {
 
 class TestTree {
  public:
-  TestTree() {
-    std::string pattern = ::testing::TempDir() + "orv_files_XXXXXX";
-    char* made = mkdtemp(pattern.data());
-    EXPECT_NE(made, nullptr);
-    root_ = pattern;
-  }
-  ~TestTree() {
-    std::error_code ignored;
-    for (auto it = std::filesystem::recursive_directory_iterator(root_, ignored);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-      if (!it->is_symlink()) chmod(it->path().c_str(), 0700);
-    }
-    std::filesystem::remove_all(root_, ignored);
-  }
+  TestTree() = default;
   TestTree(const TestTree&) = delete;
   TestTree& operator=(const TestTree&) = delete;
 
   // The POSIX path of `relative` ('/' separated) inside the tree.
   std::string Path(const std::string& relative = "") const {
-    return relative.empty() ? root_ : root_ + "/" + relative;
+    return relative.empty() ? folder_.path() : folder_.Path(relative);
   }
   // The same with every '/' turned into '\', as the library writes paths.
   std::string Backslashed(const std::string& relative = "") const {
@@ -66,7 +52,7 @@ class TestTree {
   }
 
  private:
-  std::string root_;
+  orv::test_support::TempFolder folder_{"orv_files"};
 };
 
 }  // namespace orv::platform::testing_tree

@@ -5,10 +5,8 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,20 +14,16 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/last_error.h"
+#include "testing/temp_folder.h"
 
 namespace {
+
+using orv::test_support::ReadBytes;
 
 std::vector<unsigned short> W(const std::string& ascii) {
   std::vector<unsigned short> out(ascii.begin(), ascii.end());
   out.push_back(0);
   return out;
-}
-
-std::string Get(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // How many of this process's descriptors are open on a removed file that was
@@ -53,20 +47,18 @@ int DescriptorsOnRemovedFile(const std::string& path) {
 class AppendFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "append_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     // Resolved, as the system names the files its descriptors are open on.
     char resolved[PATH_MAX];
-    ASSERT_NE(realpath(pattern.c_str(), resolved), nullptr);
+    ASSERT_NE(realpath(folder_.path().c_str(), resolved), nullptr);
     dir_ = resolved;
     file_ = dir_ + "/run.log";
   }
-  void TearDown() override { ASSERT_EQ(std::system(("rm -rf '" + dir_ + "'").c_str()), 0); }
 
   orv::platform::AppendResult Append(const std::string& bytes) {
     return orv::platform::AppendToFile(W(file_).data(), bytes.data(), bytes.size());
   }
 
+  orv::test_support::TempFolder folder_{"append"};
   std::string dir_;
   std::string file_;
 };
@@ -101,9 +93,9 @@ TEST_F(AppendFileTest, EachAppendGoesToTheFileThePathNamesNow) {
     ASSERT_EQ(Append("a"), orv::platform::AppendResult::kWritten);
     c.change(file_);
     ASSERT_EQ(Append("b"), orv::platform::AppendResult::kWritten);
-    EXPECT_EQ(Get(file_), c.left_at_path);
+    EXPECT_EQ(ReadBytes(file_), c.left_at_path);
     if (c.left_elsewhere != nullptr) {
-      EXPECT_EQ(Get(file_ + ".old"), c.left_elsewhere);
+      EXPECT_EQ(ReadBytes(file_ + ".old"), c.left_elsewhere);
     }
     EXPECT_EQ(DescriptorsOnRemovedFile(file_), 0) << "a removed file is still held";
     unlink(file_.c_str());
@@ -116,14 +108,14 @@ TEST_F(AppendFileTest, AFileMadeReadOnlyOrAFolderIsRefused) {
   ASSERT_EQ(chmod(file_.c_str(), 0444), 0);
   EXPECT_EQ(Append("b"), orv::platform::AppendResult::kNotOpened);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
-  EXPECT_EQ(Get(file_), "a");
+  EXPECT_EQ(ReadBytes(file_), "a");
 
   ASSERT_EQ(unlink(file_.c_str()), 0);
   ASSERT_EQ(mkdir(file_.c_str(), 0755), 0);
   EXPECT_EQ(Append("c"), orv::platform::AppendResult::kNotOpened);
   ASSERT_EQ(rmdir(file_.c_str()), 0);
   EXPECT_EQ(Append("d"), orv::platform::AppendResult::kWritten);
-  EXPECT_EQ(Get(file_), "d");
+  EXPECT_EQ(ReadBytes(file_), "d");
 }
 
 TEST_F(AppendFileTest, ThreadsAppendingToManyFilesLoseNothing) {
@@ -144,7 +136,7 @@ TEST_F(AppendFileTest, ThreadsAppendingToManyFilesLoseNothing) {
   for (std::thread& thread : threads) thread.join();
   size_t lines = 0;
   for (int f = 0; f < kFiles; ++f) {
-    std::string text = Get(dir_ + "/f" + std::to_string(f) + ".log");
+    std::string text = ReadBytes(dir_ + "/f" + std::to_string(f) + ".log");
     for (char c : text) lines += c == '\n';
   }
   EXPECT_EQ(lines, static_cast<size_t>(kThreads * kRounds));

@@ -5,15 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/core/last_error.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -31,23 +30,10 @@ std::vector<unsigned short> W(const std::string& ascii) {
 
 class PrivateProfileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "profile_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    file_ = dir_ + "/app.ini";
-  }
-  void TearDown() override { ASSERT_EQ(std::system(("rm -rf '" + dir_ + "'").c_str()), 0); }
-
   void Put(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
+    orv::test_support::WriteBytes(path, bytes);
   }
-  std::string Get(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string Get(const std::string& path) { return orv::test_support::ReadBytes(path); }
   std::u16string Read(const char16_t* section, const char16_t* key, const char16_t* fallback = u"#",
                       DWORD size = 260) {
     std::vector<unsigned short> buffer(size + 1, 0xAAAA);
@@ -72,8 +58,9 @@ class PrivateProfileTest : public ::testing::Test {
     return names;
   }
 
-  std::string dir_;
-  std::string file_;
+  orv::test_support::TempFolder folder_{"profile"};
+  const std::string dir_ = folder_.path();
+  std::string file_ = dir_ + "/app.ini";
 };
 
 TEST_F(PrivateProfileTest, ReadsValuesWithTheirFallbacksAndCut) {

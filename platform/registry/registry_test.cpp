@@ -261,8 +261,8 @@ TEST_F(RegistryTest, RootsHaveTheirOwnStores) {
 }
 
 TEST(RegistryLocation, UserStoreIsPrivate) {
-  std::string pattern = ::testing::TempDir() + "orv_registry_home_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  orv::test_support::TempFolder home("orv_registry_home");
+  const std::string& pattern = home.path();
   unsetenv("ORV_REGISTRY_DIR");
   setenv("XDG_CONFIG_HOME", pattern.c_str(), 1);
   HKEY key = nullptr;
@@ -280,7 +280,6 @@ TEST(RegistryLocation, UserStoreIsPrivate) {
   ASSERT_EQ(stat((pattern + "/orv/current_user.db").c_str(), &file), 0);
   EXPECT_EQ(folder.st_mode & 07777, 0700u);
   EXPECT_EQ(file.st_mode & 07777, 0600u);
-  std::filesystem::remove_all(pattern);
 }
 
 TEST_F(RegistryTest, RejectsOverlongNames) {

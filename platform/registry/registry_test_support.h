@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/files/test_text.h"
 #include "platform/registry/registry.h"
+#include "testing/temp_folder.h"
 
 namespace orv::platform::testing {
 
@@ -26,20 +26,14 @@ inline std::u16string FromUnits(const unsigned short* units, size_t count) {
 // Points ORV_REGISTRY_DIR at a fresh folder for each test and removes it after.
 class RegistryFolderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "orv_registry_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    setenv("ORV_REGISTRY_DIR", folder_.c_str(), 1);
-  }
+  void SetUp() override { setenv("ORV_REGISTRY_DIR", folder_.c_str(), 1); }
   void TearDown() override {
     orv::platform::CloseIdleRegistryStores();
     unsetenv("ORV_REGISTRY_DIR");
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
   }
 
-  std::string folder_;
+  orv::test_support::TempFolder temp_{"orv_registry"};
+  const std::string folder_ = temp_.path();
 };
 
 // The DWORD value `name` of `key`, or `fallback` when it cannot be read.

@@ -1,13 +1,12 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "framework/cstring.h"
 #include "identity_sources.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -23,22 +22,14 @@ TEST(Fnv1aTest, KnownAnswers) {
 // A made-up file-system root for the identity sources.
 class FakeRoot {
  public:
-  FakeRoot() {
-    std::string pattern = testing::TempDir() + "orv_diskid_XXXXXX";
-    root_ = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-  }
-  ~FakeRoot() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
   void Write(const std::string& path, const std::string& text) {
-    fs::create_directories(fs::path(root_ + path).parent_path());
-    std::ofstream(root_ + path) << text;
+    fs::create_directories(fs::path(folder_.path() + path).parent_path());
+    orv::test_support::WriteBytes(folder_.path() + path, text);
   }
-  const std::string& path() const { return root_; }
+  const std::string& path() const { return folder_.path(); }
 
  private:
-  std::string root_;
+  orv::test_support::TempFolder folder_{"orv_diskid"};
 };
 
 TEST(MachineIdentityTest, MachineIdFirstThenTheFirstRealDisksSerial) {

@@ -10,13 +10,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -197,26 +197,17 @@ Json ParseJson(const std::string& text) {
 
 class OrvutilTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = testing::TempDir() + "orvutil_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::system(("chmod -R u+w '" + dir_ + "'; rm -rf '" + dir_ + "'").c_str()); }
-
   Result Tool(const std::vector<std::string>& args) { return RunTool(args, dir_ + "/registry"); }
-  std::string PathOf(const std::string& name) const { return dir_ + "/" + name; }
+  std::string PathOf(const std::string& name) const { return folder_.Path(name); }
   void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(PathOf(name), std::ios::binary) << bytes;
+    orv::test_support::WriteBytes(PathOf(name), bytes);
   }
   std::string Read(const std::string& name) const {
-    std::ifstream in(PathOf(name), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return orv::test_support::ReadBytes(PathOf(name));
   }
 
-  std::string dir_;
+  orv::test_support::TempFolder folder_{"orvutil"};
+  const std::string dir_ = folder_.path();
 };
 
 TEST_F(OrvutilTest, VersionHelpAndUsageErrors) {
