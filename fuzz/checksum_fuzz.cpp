@@ -16,13 +16,23 @@
 
 namespace {
 
+// The run's own folder, removed when the fuzzer exits (each input's file is
+// removed after its run, so the folder is empty by then).
+class RunFolder {
+ public:
+  RunFolder() : path_("/tmp/orv_checksum_fuzz_XXXXXX") {
+    if (mkdtemp(path_.data()) == nullptr) abort();
+  }
+  ~RunFolder() { rmdir(path_.c_str()); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 const std::string& Folder() {
-  static const std::string folder = [] {
-    std::string pattern = "/tmp/orv_checksum_fuzz_XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) abort();
-    return pattern;
-  }();
-  return folder;
+  static const RunFolder folder;
+  return folder.path();
 }
 
 }  // namespace
