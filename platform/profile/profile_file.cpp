@@ -119,12 +119,11 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The folder whose lock guards rewrites of the file at `posix`: the folder
-// of its target, or, while the file is missing, the folder it is named in.
-std::string LockFolderFor(const std::string& posix) {
-  char resolved[PATH_MAX];
-  if (realpath(posix.c_str(), resolved) != nullptr) return FolderOf(resolved);
+// The folder a missing file at `posix` would be created in, before any
+// symbolic link at its name is followed.
+std::string NamedFolder(const std::string& posix) {
   std::string folder = FolderOf(posix);
+  char resolved[PATH_MAX];
   if (realpath(folder.c_str(), resolved) != nullptr) return resolved;
   return folder;
 }
@@ -218,7 +217,10 @@ DWORD EditProfileFile(LPCWSTR path, const std::function<bool(std::string& text)>
     // the new file before the writers woken on the old one, again and again.
     // Without the folder lock (an unreadable folder) the check below still
     // keeps writers from losing each other's values.
-    std::string folder = LockFolderFor(posix);
+    // The file's resolved path, when it exists; its folder's lock guards it.
+    char resolved[PATH_MAX];
+    const bool resolved_before_open = realpath(posix.c_str(), resolved) != nullptr;
+    std::string folder = resolved_before_open ? FolderOf(resolved) : NamedFolder(posix);
     if (folder != locked_folder) {
       locked_folder = LockFolder(folder, folder_lock) ? folder : std::string();
     }
@@ -232,9 +234,9 @@ DWORD EditProfileFile(LPCWSTR path, const std::function<bool(std::string& text)>
     if (!Lock(file.fd(), LOCK_EX)) return ErrnoError(errno);
 
     // The file we hold must still be the one the path names: a writer that
-    // held the lock before us may have renamed a new file over it.
-    char resolved[PATH_MAX];
-    if (realpath(posix.c_str(), resolved) == nullptr) {
+    // held the lock before us may have renamed a new file over it, or the
+    // path may have pointed elsewhere when it was resolved.
+    if (!resolved_before_open && realpath(posix.c_str(), resolved) == nullptr) {
       if (errno == ENOENT) continue;
       return ErrnoError(errno);
     }
