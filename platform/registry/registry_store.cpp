@@ -69,6 +69,23 @@ void Backoff(int attempt) {
   std::this_thread::sleep_for(std::chrono::milliseconds(5 * attempt));
 }
 
+// Copies a value's data, column `column` of `row`, out as the platform's value
+// calls do: into `data` when it is given and large enough (ERROR_MORE_DATA
+// when not), and its size into `data_size` when that is given.
+LONG CopyData(sqlite3_stmt* row, int column, BYTE* data, DWORD* data_size) {
+  DWORD size = static_cast<DWORD>(sqlite3_column_bytes(row, column));
+  LONG result = ERROR_SUCCESS;
+  if (data != nullptr) {
+    if (size > *data_size) {
+      result = ERROR_MORE_DATA;
+    } else if (size > 0) {
+      std::memcpy(data, sqlite3_column_blob(row, column), size);
+    }
+  }
+  if (data_size != nullptr) *data_size = size;
+  return result;
+}
+
 int BindUnits(sqlite3_stmt* statement, int index, const Units& units) {
   const void* bytes = units.empty() ? static_cast<const void*>(&kEmpty) : units.data();
   return sqlite3_bind_blob(statement, index, bytes, static_cast<int>(units.size() * 2),
@@ -404,16 +421,8 @@ LONG Store::QueryValue(int64_t key, const Units& fold, DWORD* type, BYTE* data, 
     rc = sqlite3_step(query);
     result = rc == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS;
     if (rc != SQLITE_ROW) return rc;
-    DWORD size = static_cast<DWORD>(sqlite3_column_bytes(query, 1));
     if (type != nullptr) *type = static_cast<DWORD>(sqlite3_column_int64(query, 0));
-    if (data != nullptr) {
-      if (size > *data_size) {
-        result = ERROR_MORE_DATA;
-      } else if (size > 0) {
-        std::memcpy(data, sqlite3_column_blob(query, 1), size);
-      }
-    }
-    if (data_size != nullptr) *data_size = size;
+    result = CopyData(query, 1, data, data_size);
     return SQLITE_OK;
   });
   if (statements_[kQueryValue] != nullptr) sqlite3_reset(statements_[kQueryValue]);
@@ -491,15 +500,7 @@ LONG Store::EnumValue(int64_t key, DWORD index, unsigned short* name, DWORD* nam
     name[units] = 0;
     *name_length = units;
     if (type != nullptr) *type = static_cast<DWORD>(sqlite3_column_int64(enumerate, 1));
-    DWORD size = static_cast<DWORD>(sqlite3_column_bytes(enumerate, 2));
-    if (data != nullptr) {
-      if (size > *data_size) {
-        result = ERROR_MORE_DATA;
-      } else if (size > 0) {
-        std::memcpy(data, sqlite3_column_blob(enumerate, 2), size);
-      }
-    }
-    if (data_size != nullptr) *data_size = size;
+    result = CopyData(enumerate, 2, data, data_size);
     return SQLITE_OK;
   });
   if (statements_[kEnumValue] != nullptr) sqlite3_reset(statements_[kEnumValue]);
