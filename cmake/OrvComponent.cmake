@@ -27,7 +27,7 @@ function(orv_component name)
   if(tests AND ORV_BUILD_TESTS)
     add_executable(${name}_test ${tests})
     target_link_libraries(${name}_test PRIVATE ${name} ${C_TEST_LIBS}
-                          GTest::gmock GTest::gtest_main Threads::Threads)
+                          orv_testing GTest::gtest_main)
     gtest_discover_tests(${name}_test DISCOVERY_TIMEOUT 120
                          PROPERTIES LABELS ${name})
   endif()

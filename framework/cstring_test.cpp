@@ -1,6 +1,6 @@
 #include "framework/cstring.h"
 
-#include "framework/cstring_printer.h"
+#include "testing/cstring_printer.h"
 
 #include <gtest/gtest.h>
 

@@ -12,12 +12,12 @@
 #include <gtest/gtest.h>
 
 #include "OrvUtility.h"
-#include "checksum_test_support.h"
-#include "framework/cstring_printer.h"
+#include "testing/checksum_files.h"
+#include "testing/cstring_printer.h"
 
 namespace {
 
-using orv_test::Bytes;
+using orv::test_support::Bytes;
 
 constexpr char kAbcDigest[] = "900150983cd24fb0d6963f7d28e17f72";
 
@@ -55,31 +55,31 @@ class ChecksumTrailerTest : public testing::Test {
   // Writes `bytes` to a file and returns its path.
   CString File(const Bytes& bytes, const std::string& name = "data.bin") {
     path_ = folder_.Path(name);
-    orv_test::WriteFile(path_, bytes);
-    return orv_test::Wide(path_);
+    orv::test_support::WriteFile(path_, bytes);
+    return orv::test_support::PathText(path_);
   }
   int Check(const Bytes& bytes) { return COrvUtility::CheckBinaryDataIsValid(File(bytes)); }
 
-  orv_test::TempFolder folder_;
+  orv::test_support::ChecksumFolder folder_;
   std::string path_;
 };
 
 TEST_F(ChecksumTrailerTest, SealingWritesTheExactTrailer) {
-  CString path = File(orv_test::AsBytes("abc"));
+  CString path = File(orv::test_support::AsBytes("abc"));
   ASSERT_EQ(COrvUtility::SaveMD5(path), 1);
   Bytes expected =
-      Concat(orv_test::AsBytes("abc"), Trailer(33, std::string(kAbcDigest) + std::string(1, '\0')));
-  EXPECT_EQ(orv_test::ReadFile(path_), expected);
+      Concat(orv::test_support::AsBytes("abc"), Trailer(33, std::string(kAbcDigest) + std::string(1, '\0')));
+  EXPECT_EQ(orv::test_support::ReadFile(path_), expected);
   EXPECT_EQ(expected.size(), 40u);
   EXPECT_EQ(COrvUtility::CheckBinaryDataIsValid(path), 1);
 }
 
 TEST_F(ChecksumTrailerTest, SealingTwiceCoversTheFirstTrailer) {
-  Bytes data = orv_test::RandomBytes(100000, 11);
+  Bytes data = orv::test_support::RandomBytes(100000, 11);
   CString path = File(data);
   ASSERT_EQ(COrvUtility::SaveMD5(path), 1);
   ASSERT_EQ(COrvUtility::SaveMD5(path), 1);
-  Bytes twice = orv_test::ReadFile(path_);
+  Bytes twice = orv::test_support::ReadFile(path_);
   EXPECT_EQ(twice.size(), data.size() + 74);
   EXPECT_EQ(twice, Sealed(Sealed(data)));
   EXPECT_EQ(COrvUtility::CheckBinaryDataIsValid(path), 1);
@@ -88,12 +88,12 @@ TEST_F(ChecksumTrailerTest, SealingTwiceCoversTheFirstTrailer) {
 TEST_F(ChecksumTrailerTest, EmptyFileSealsButDoesNotVerify) {
   CString path = File({});
   ASSERT_EQ(COrvUtility::SaveMD5(path), 1);
-  EXPECT_EQ(orv_test::ReadFile(path_).size(), 37u);
+  EXPECT_EQ(orv::test_support::ReadFile(path_).size(), 37u);
   EXPECT_EQ(COrvUtility::CheckBinaryDataIsValid(path), 0);
 }
 
 TEST_F(ChecksumTrailerTest, TamperedFilesDoNotVerify) {
-  Bytes data = orv_test::RandomBytes(3000, 5);
+  Bytes data = orv::test_support::RandomBytes(3000, 5);
   Bytes sealed = Sealed(data);
   ASSERT_EQ(Check(sealed), 1);
   for (size_t at : {size_t{0}, size_t{1500}, data.size() - 1}) {
@@ -122,11 +122,11 @@ TEST_F(ChecksumTrailerTest, ShortFiles) {
     int expected;
   };
   const Case cases[] = {
-      {orv_test::RandomBytes(36, 1), 0},
-      {orv_test::RandomBytes(37, 2), 0},
+      {orv::test_support::RandomBytes(36, 1), 0},
+      {orv::test_support::RandomBytes(37, 2), 0},
       {Trailer(33, DigestText({}) + std::string(1, '\0')), 0},  // 37 bytes, nothing before
-      {orv_test::RandomBytes(38, 3), 0},
-      {Sealed(orv_test::AsBytes("x")), 1},  // 38 bytes
+      {orv::test_support::RandomBytes(38, 3), 0},
+      {Sealed(orv::test_support::AsBytes("x")), 1},  // 38 bytes
       {Sealed({}), 0},
   };
   for (const Case& c : cases) {
@@ -136,7 +136,7 @@ TEST_F(ChecksumTrailerTest, ShortFiles) {
 }
 
 TEST_F(ChecksumTrailerTest, HostileCounts) {
-  Bytes data = orv_test::AsBytes("abc");
+  Bytes data = orv::test_support::AsBytes("abc");
   std::string digest = std::string(kAbcDigest) + std::string(1, '\0');
   // A count claiming 2^31 - 1 bytes: bytes past the end read as zero, so the
   // text is still the digest and nothing of that size is allocated.
@@ -153,25 +153,25 @@ TEST_F(ChecksumTrailerTest, HostileCounts) {
 }
 
 TEST_F(ChecksumTrailerTest, FilesThatCannotBeOpened) {
-  CString missing = orv_test::Wide(folder_.Path("missing.bin"));
+  CString missing = orv::test_support::PathText(folder_.Path("missing.bin"));
   EXPECT_EQ(COrvUtility::SaveMD5(missing), 0);
   EXPECT_EQ(COrvUtility::CheckBinaryDataIsValid(missing), 0);
   EXPECT_EQ(COrvUtility::CheckBinaryDataIsValid(CString()), 0);
   // A folder: its trailer cannot be read.
-  EXPECT_EQ(COrvUtility::CheckBinaryDataIsValid(orv_test::Wide(folder_.Path(""))), 0);
+  EXPECT_EQ(COrvUtility::CheckBinaryDataIsValid(orv::test_support::PathText(folder_.Path(""))), 0);
 }
 
 TEST_F(ChecksumTrailerTest, ReadOnlyFileIsNotSealed) {
-  CString path = File(orv_test::AsBytes("abc"));
+  CString path = File(orv::test_support::AsBytes("abc"));
   ASSERT_EQ(chmod(path_.c_str(), 0444), 0);
   EXPECT_EQ(COrvUtility::SaveMD5(path), 0);
-  EXPECT_EQ(orv_test::ReadFile(path_), orv_test::AsBytes("abc"));
+  EXPECT_EQ(orv::test_support::ReadFile(path_), orv::test_support::AsBytes("abc"));
 }
 
 // A trailer that cannot be written whole is taken off again, so the data
 // stays as it was. The file size limit makes the write fail part way.
 TEST_F(ChecksumTrailerTest, FailedSealLeavesTheDataUnchanged) {
-  Bytes data = orv_test::RandomBytes(5000, 9);
+  Bytes data = orv::test_support::RandomBytes(5000, 9);
   CString path = File(data);
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -183,7 +183,7 @@ TEST_F(ChecksumTrailerTest, FailedSealLeavesTheDataUnchanged) {
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, old_handler);
   EXPECT_EQ(result, 0);
-  EXPECT_EQ(orv_test::ReadFile(path_), data);
+  EXPECT_EQ(orv::test_support::ReadFile(path_), data);
 }
 
 // A sparse file of 2^32 + 3 zero bytes: its length does not fit in 32 bits.
@@ -195,7 +195,7 @@ TEST_F(ChecksumTrailerTest, FileLargerThan4GiB) {
   int truncated = ftruncate(fd, kLength);
   close(fd);
   if (truncated != 0) GTEST_SKIP() << "the file system refuses a sparse file of 4 GiB";
-  CString wide = orv_test::Wide(path);
+  CString wide = orv::test_support::PathText(path);
   ASSERT_EQ(COrvUtility::SaveMD5(wide), 1);
   // The digest of 2^32 + 3 zero bytes (computed by md5sum).
   Bytes expected = Trailer(33, "4ca27e0aa2e7592739ca3de160d1c3a6" + std::string(1, '\0'));

@@ -4,15 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "OrvUtility.h"
-#include "checksum_test_support.h"
-#include "framework/cstring_printer.h"
+#include "testing/checksum_files.h"
+#include "testing/cstring_printer.h"
 
 namespace {
 
-using orv_test::Bytes;
+using orv::test_support::Bytes;
 
 CString Md5Of(const std::string& text) {
-  Bytes bytes = orv_test::AsBytes(text);
+  Bytes bytes = orv::test_support::AsBytes(text);
   return COrvUtility::GetMD5(bytes.data(), static_cast<unsigned int>(bytes.size()));
 }
 
@@ -47,7 +47,7 @@ TEST(Md5Test, Rfc1321Suite) {
 }
 
 TEST(Md5Test, PiecesGiveTheDigestOfTheWhole) {
-  Bytes data = orv_test::RandomBytes(5000, 7);
+  Bytes data = orv::test_support::RandomBytes(5000, 7);
   CString whole = COrvUtility::GetMD5(data.data(), static_cast<unsigned int>(data.size()));
   for (unsigned int step : {1u, 3u, 55u, 63u, 64u, 65u, 127u, 4096u}) {
     SCOPED_TRACE(step);
@@ -63,7 +63,7 @@ TEST(Md5Test, PiecesGiveTheDigestOfTheWhole) {
 class Md5FileTest : public testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(folder_.ok()); }
-  orv_test::TempFolder folder_;
+  orv::test_support::ChecksumFolder folder_;
 };
 
 // Padding and chunk boundaries, and files larger than the read buffer, against
@@ -74,14 +74,14 @@ TEST_F(Md5FileTest, AllThreeOverloadsAgreeWithMd5sum) {
   for (size_t size : sizes) {
     SCOPED_TRACE(size);
     std::string path = folder_.Path("data.bin");
-    Bytes data = orv_test::RandomBytes(size, static_cast<unsigned>(size));
-    orv_test::WriteFile(path, data);
-    std::string expected = orv_test::Md5sum(path);
+    Bytes data = orv::test_support::RandomBytes(size, static_cast<unsigned>(size));
+    orv::test_support::WriteFile(path, data);
+    std::string expected = orv::test_support::Md5sum(path);
     if (expected.empty()) GTEST_SKIP() << "md5sum is not available";
     CString want(expected.c_str());
     EXPECT_EQ(COrvUtility::GetMD5(data.data(), static_cast<unsigned int>(size)), want);
-    EXPECT_EQ(COrvUtility::GetMD5(orv_test::Wide(path)), want);
-    CFile file(orv_test::Wide(path).GetString(), CFile::modeRead);
+    EXPECT_EQ(COrvUtility::GetMD5(orv::test_support::PathText(path)), want);
+    CFile file(orv::test_support::PathText(path).GetString(), CFile::modeRead);
     EXPECT_EQ(COrvUtility::GetMD5(file), want);
     EXPECT_EQ(file.GetPosition(), size);
   }
@@ -89,9 +89,9 @@ TEST_F(Md5FileTest, AllThreeOverloadsAgreeWithMd5sum) {
 
 TEST_F(Md5FileTest, OpenFileIsDigestedFromItsPosition) {
   std::string path = folder_.Path("tail.bin");
-  Bytes data = orv_test::RandomBytes(70000, 3);
-  orv_test::WriteFile(path, data);
-  CFile file(orv_test::Wide(path).GetString(), CFile::modeRead);
+  Bytes data = orv::test_support::RandomBytes(70000, 3);
+  orv::test_support::WriteFile(path, data);
+  CFile file(orv::test_support::PathText(path).GetString(), CFile::modeRead);
   file.Seek(1000, CFile::begin);
   EXPECT_EQ(COrvUtility::GetMD5(file), COrvUtility::GetMD5(data.data() + 1000, 69000));
   EXPECT_EQ(file.GetPosition(), 70000u);
@@ -101,7 +101,7 @@ TEST_F(Md5FileTest, OpenFileIsDigestedFromItsPosition) {
 }
 
 TEST_F(Md5FileTest, MissingPathRaisesFileException) {
-  CString missing = orv_test::Wide(folder_.Path("missing.bin"));
+  CString missing = orv::test_support::PathText(folder_.Path("missing.bin"));
   try {
     COrvUtility::GetMD5(missing);
     FAIL() << "no exception";
@@ -112,7 +112,7 @@ TEST_F(Md5FileTest, MissingPathRaisesFileException) {
 
 TEST_F(Md5FileTest, ReadErrorRaisesFileException) {
   // A folder opens but cannot be read.
-  EXPECT_THROW(COrvUtility::GetMD5(orv_test::Wide(folder_.Path(""))), CFileException);
+  EXPECT_THROW(COrvUtility::GetMD5(orv::test_support::PathText(folder_.Path(""))), CFileException);
 }
 
 }  // namespace

@@ -11,16 +11,16 @@
 #include <string>
 
 #include "OrvUtility.h"
-#include "environment/test_files.h"
+#include "testing/text_files.h"
 #include "gtest/gtest.h"
 #include "platform/core/clock.h"
 #include "platform/files/module.h"
 
 namespace {
 
-using orv::utility::testing_files::LibPath;
-using orv::utility::testing_files::ReadBytes;
-using orv::utility::testing_files::TempFolder;
+using orv::test_support::LibPath;
+using orv::test_support::ReadBytes;
+using orv::test_support::TempFolder;
 
 const std::string kSeparator(58, '=');
 constexpr char kStamp[] = "2026/12/04 16:09:31.045";

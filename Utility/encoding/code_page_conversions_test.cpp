@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "OrvUtility.h"
-#include "framework/cstring_printer.h"
+#include "testing/cstring_printer.h"
 #include "platform/core/code_page.h"
 #include "platform/core/memory.h"
 

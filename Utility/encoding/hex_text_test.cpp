@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "OrvUtility.h"
-#include "framework/cstring_printer.h"
+#include "testing/cstring_printer.h"
 
 namespace {
 

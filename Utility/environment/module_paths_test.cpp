@@ -3,12 +3,12 @@
 #include <stdlib.h>
 
 #include "OrvUtility.h"
-#include "framework/cstring_printer.h"
+#include "testing/cstring_printer.h"
 #include "gtest/gtest.h"
 #include "platform/core/memory.h"
 #include "platform/files/module.h"
 #include "platform/files/string_resource.h"
-#include "platform/files/test_tree.h"
+#include "testing/test_tree.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ TEST_F(ModulePaths, TheRealExecutableByDefault) {
 }
 
 TEST(MyDocumentPath, TheDocumentsFolderWithOneBackslashOrTheBackslashAlone) {
-  orv::platform::testing_tree::TestTree tree;
+  orv::test_support::TestTree tree;
   std::string old_home = getenv("HOME") != nullptr ? getenv("HOME") : "";
   setenv("HOME", tree.Path("home").c_str(), 1);
   tree.File("home/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");

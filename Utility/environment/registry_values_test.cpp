@@ -6,12 +6,12 @@
 
 #include "OrvUtility.h"
 #include "platform/registry/registry.h"
-#include "platform/registry/registry_test_support.h"
+#include "testing/registry_fixture.h"
 
 namespace {
 
-using orv::platform::testing::RegistryFolderTest;
-using orv::platform::testing::Wide;
+using orv::test_support::RegistryFolderTest;
+using Wide = orv::test_support::W;
 
 const Wide kKey(u"Software\\Orv\\Values");
 

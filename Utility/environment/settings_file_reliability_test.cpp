@@ -16,14 +16,14 @@
 #include <vector>
 
 #include "OrvUtility.h"
-#include "environment/test_files.h"
+#include "testing/text_files.h"
 #include "gtest/gtest.h"
 #include "platform/files/module.h"
 
 namespace {
 
-using orv::utility::testing_files::ReadBytes;
-using orv::utility::testing_files::TempFolder;
+using orv::test_support::ReadBytes;
+using orv::test_support::TempFolder;
 
 CString Key(int group, int index) {
   CString key;

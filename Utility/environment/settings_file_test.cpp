@@ -7,17 +7,17 @@
 #include <string>
 
 #include "OrvUtility.h"
-#include "environment/test_files.h"
+#include "testing/text_files.h"
 #include "gtest/gtest.h"
 #include "platform/files/module.h"
 
 namespace {
 
-using orv::utility::testing_files::LibPath;
-using orv::utility::testing_files::ReadBytes;
-using orv::utility::testing_files::TempFolder;
-using orv::utility::testing_files::U16;
-using orv::utility::testing_files::WriteBytes;
+using orv::test_support::LibPath;
+using orv::test_support::ReadBytes;
+using orv::test_support::TempFolder;
+using orv::test_support::U16;
+using orv::test_support::WriteBytes;
 
 // The library path text of a POSIX path.
 class SettingsFile : public testing::Test {

@@ -3,13 +3,13 @@
 #include <string>
 
 #include "OrvUtility.h"
-#include "framework/cstring_printer.h"
+#include "testing/cstring_printer.h"
 #include "gtest/gtest.h"
-#include "platform/files/test_tree.h"
+#include "testing/test_tree.h"
 
 namespace {
 
-using orv::platform::testing_tree::TestTree;
+using orv::test_support::TestTree;
 
 CString At(const TestTree& tree, const std::string& relative = "") {
   return CString(tree.Backslashed(relative).c_str());

@@ -1,5 +1,5 @@
 #include "OrvUtility.h"
-#include "framework/cstring_printer.h"
+#include "testing/cstring_printer.h"
 #include "gtest/gtest.h"
 
 namespace {

@@ -5,14 +5,14 @@
 
 #include "OrvUtility.h"
 #include "platform/system/system_info.h"
-#include "platform/system/testing/affinity.h"
+#include "testing/affinity.h"
 
 namespace {
 
 constexpr DWORD kRefused = 0xFFFFFFFFu;
 
 DWORD CurrentMask32() {
-  return static_cast<DWORD>(orv::platform::testing_support::CurrentAffinityMask());
+  return static_cast<DWORD>(orv::test_support::CurrentAffinityMask());
 }
 
 // Reports `count` processors for the length of a test.
@@ -22,7 +22,7 @@ class FakeProcessors {
   ~FakeProcessors() { orv::platform::SetProcessorCountForTesting(0); }
 };
 
-using orv::platform::testing_support::OnOwnThread;
+using orv::test_support::OnOwnThread;
 
 TEST(ProcessorsTest, CountsOnlineProcessorsAfresh) {
   EXPECT_EQ(COrvUtility::GetNumberOfProcessors(),

@@ -8,16 +8,16 @@
 #include <unistd.h>
 
 #include "OrvUtility.h"
-#include "environment/test_files.h"
+#include "testing/text_files.h"
 #include "gtest/gtest.h"
 #include "platform/core/char_class.h"
 #include "platform/files/module.h"
 
 namespace {
 
-using orv::utility::testing_files::LibPath;
-using orv::utility::testing_files::TempFolder;
-using orv::utility::testing_files::WriteBytes;
+using orv::test_support::LibPath;
+using orv::test_support::TempFolder;
+using orv::test_support::WriteBytes;
 
 class Keywords : public testing::Test {
  protected:

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "OrvUtility.h"
-#include "environment/test_files.h"
+#include "testing/text_files.h"
 #include "gtest/gtest.h"
 #include "platform/files/module.h"
 
@@ -15,12 +15,12 @@ namespace {
 class NameRules : public testing::Test {
  protected:
   void SetUp() override {
-    orv::utility::testing_files::WriteBytes(folder_.path() + "/KeyWords.ini",
+    orv::test_support::WriteBytes(folder_.path() + "/KeyWords.ini",
                                             "a_b9\r\nMotor 1\r\nIF\r\n");
     orv::platform::SetExecutablePathForTesting((folder_.path() + "/Tool.exe").c_str());
   }
   void TearDown() override { orv::platform::SetExecutablePathForTesting(nullptr); }
-  orv::utility::testing_files::TempFolder folder_{"names"};
+  orv::test_support::TempFolder folder_{"names"};
 };
 
 struct NameCase {

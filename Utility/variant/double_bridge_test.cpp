@@ -5,11 +5,11 @@
 #include <cmath>
 #include <limits>
 
-#include "variant/variant_test_support.h"
+#include "testing/variant_values.h"
 
 namespace {
 
-using orv::utility::testing::Typed;
+using orv::test_support::Typed;
 
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();

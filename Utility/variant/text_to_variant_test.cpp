@@ -5,12 +5,12 @@
 #include <limits>
 #include <random>
 
-#include "variant/variant_test_support.h"
+#include "testing/variant_values.h"
 
 namespace {
 
-using orv::utility::testing::Narrow;
-using orv::utility::testing::Typed;
+using orv::test_support::Narrow;
+using orv::test_support::Typed;
 
 VARENUM Code(int code) {
   return static_cast<VARENUM>(code);

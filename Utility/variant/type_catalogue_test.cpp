@@ -2,12 +2,12 @@
 
 #include <limits>
 
-#include "variant/variant_test_support.h"
+#include "testing/variant_values.h"
 
 namespace {
 
-using orv::utility::testing::Narrow;
-using orv::utility::testing::Typed;
+using orv::test_support::Narrow;
+using orv::test_support::Typed;
 
 VARENUM Code(unsigned code) {
   return static_cast<VARENUM>(code);

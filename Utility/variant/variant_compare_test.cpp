@@ -3,12 +3,12 @@
 #include <cmath>
 #include <limits>
 
-#include "variant/variant_test_support.h"
+#include "testing/variant_values.h"
 
 namespace {
 
-using orv::utility::testing::Bstr;
-using orv::utility::testing::Typed;
+using orv::test_support::Bstr;
+using orv::test_support::Typed;
 
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 

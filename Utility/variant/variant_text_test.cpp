@@ -5,13 +5,13 @@
 #include <limits>
 
 #include "platform/files/string_resource.h"
-#include "variant/variant_test_support.h"
+#include "testing/variant_values.h"
 
 namespace {
 
-using orv::utility::testing::Bstr;
-using orv::utility::testing::Narrow;
-using orv::utility::testing::Typed;
+using orv::test_support::Bstr;
+using orv::test_support::Narrow;
+using orv::test_support::Typed;
 
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();

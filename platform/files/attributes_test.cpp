@@ -2,13 +2,13 @@
 
 #include "gtest/gtest.h"
 #include "platform/core/last_error.h"
-#include "platform/files/test_text.h"
-#include "platform/files/test_tree.h"
+#include "testing/test_text.h"
+#include "testing/test_tree.h"
 
 namespace {
 
-using orv::platform::testing_text::W;
-using orv::platform::testing_tree::TestTree;
+using orv::test_support::W;
+using orv::test_support::TestTree;
 
 W At(const TestTree& tree, const std::string& relative) {
   std::string path = tree.Backslashed(relative);

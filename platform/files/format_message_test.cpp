@@ -4,11 +4,11 @@
 
 #include "gtest/gtest.h"
 #include "platform/core/last_error.h"
-#include "platform/files/test_text.h"
+#include "testing/test_text.h"
 
 namespace {
 
-using orv::platform::testing_text::U16;
+using orv::test_support::U16;
 
 constexpr DWORD kSystem =
     FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM;

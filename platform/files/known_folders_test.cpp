@@ -7,13 +7,13 @@
 
 #include "gtest/gtest.h"
 #include "platform/core/memory.h"
-#include "platform/files/test_text.h"
-#include "platform/files/test_tree.h"
+#include "testing/test_text.h"
+#include "testing/test_tree.h"
 
 namespace {
 
-using orv::platform::testing_text::U16;
-using orv::platform::testing_tree::TestTree;
+using orv::test_support::U16;
+using orv::test_support::TestTree;
 
 // Sets an environment variable for the length of a test.
 class ScopedEnv {

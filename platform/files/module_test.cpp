@@ -8,11 +8,11 @@
 #include "gtest/gtest.h"
 #include "platform/core/last_error.h"
 #include "platform/core/path.h"
-#include "platform/files/test_text.h"
+#include "testing/test_text.h"
 
 namespace {
 
-using orv::platform::testing_text::W;
+using orv::test_support::W;
 
 std::u16string Wide(const std::string& posix) {
   std::vector<unsigned short> units = orv::platform::FromPosixPath(posix);

@@ -4,11 +4,11 @@
 
 #include "gtest/gtest.h"
 #include "platform/core/last_error.h"
-#include "platform/files/test_tree.h"
+#include "testing/test_tree.h"
 
 namespace {
 
-using orv::platform::testing_tree::TestTree;
+using orv::test_support::TestTree;
 
 // The list form: each name zero-terminated, then an empty name.
 std::vector<unsigned short> List(const std::vector<std::string>& names) {

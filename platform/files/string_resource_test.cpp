@@ -7,12 +7,12 @@
 #include "gtest/gtest.h"
 #include "platform/core/last_error.h"
 #include "platform/files/module.h"
-#include "platform/files/test_text.h"
+#include "testing/test_text.h"
 
 namespace {
 
 using orv::platform::StringResource;
-using orv::platform::testing_text::U16;
+using orv::test_support::U16;
 
 class StringTables : public testing::Test {
  protected:

@@ -8,15 +8,15 @@
 
 #include "gtest/gtest.h"
 #include "platform/core/last_error.h"
-#include "platform/files/test_text.h"
-#include "platform/files/test_tree.h"
+#include "testing/test_text.h"
+#include "testing/test_tree.h"
 
 namespace {
 
 using orv::platform::RemoveDirectoryTree;
 using orv::platform::TreeRemovalStop;
-using orv::platform::testing_text::W;
-using orv::platform::testing_tree::TestTree;
+using orv::test_support::W;
+using orv::test_support::TestTree;
 
 std::u16string Wide(const std::string& text) {
   return std::u16string(text.begin(), text.end());

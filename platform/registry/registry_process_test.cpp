@@ -21,17 +21,17 @@
 #include <vector>
 
 #include "platform/registry/registry.h"
-#include "platform/registry/registry_test_support.h"
+#include "testing/registry_fixture.h"
 
 extern char** environ;
 
 namespace {
 
-using orv::platform::testing::ReadNumber;
-using orv::platform::testing::RegistryFolderTest;
-using orv::platform::testing::ValueNames;
-using orv::platform::testing::Wide;
-using orv::platform::testing::WriteNumber;
+using orv::test_support::ReadNumber;
+using orv::test_support::RegistryFolderTest;
+using orv::test_support::ValueNames;
+using Wide = orv::test_support::W;
+using orv::test_support::WriteNumber;
 
 constexpr int kProcesses = 4;
 constexpr int kValuesPerProcess = 500;

@@ -9,13 +9,13 @@
 
 #include "platform/core/error_codes.h"
 #include "platform/core/last_error.h"
-#include "platform/system/testing/affinity.h"
+#include "testing/affinity.h"
 
 namespace {
 
-using orv::platform::testing_support::OnOwnThread;
+using orv::test_support::OnOwnThread;
 
-DWORD_PTR CurrentMask() { return orv::platform::testing_support::CurrentAffinityMask(); }
+DWORD_PTR CurrentMask() { return orv::test_support::CurrentAffinityMask(); }
 
 TEST(SystemInfoTest, ReportsOnlineProcessors) {
   SYSTEM_INFO info;

@@ -1,7 +1,7 @@
 // Test helper: a temporary folder tree that a test builds, inspects and that
 // is removed (write bits restored first) when the helper goes.
-#ifndef ORV_PLATFORM_FILES_TEST_TREE_H_
-#define ORV_PLATFORM_FILES_TEST_TREE_H_
+#ifndef ORV_TESTING_TEST_TREE_H_
+#define ORV_TESTING_TEST_TREE_H_
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 #include "gtest/gtest.h"
 #include "testing/temp_folder.h"
 
-namespace orv::platform::testing_tree {
+namespace orv::test_support {
 
 class TestTree {
  public:
@@ -55,6 +55,6 @@ class TestTree {
   orv::test_support::TempFolder folder_{"orv_files"};
 };
 
-}  // namespace orv::platform::testing_tree
+}  // namespace orv::test_support
 
-#endif  // ORV_PLATFORM_FILES_TEST_TREE_H_
+#endif  // ORV_TESTING_TEST_TREE_H_

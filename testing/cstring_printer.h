@@ -1,7 +1,7 @@
 // Test support: lets GoogleTest print CString values (as UTF-8) in failure
 // messages and SCOPED_TRACE. Include it from tests only.
-#ifndef ORV_FRAMEWORK_CSTRING_PRINTER_H_
-#define ORV_FRAMEWORK_CSTRING_PRINTER_H_
+#ifndef ORV_TESTING_CSTRING_PRINTER_H_
+#define ORV_TESTING_CSTRING_PRINTER_H_
 
 #include <ostream>
 #include <string>
@@ -18,4 +18,4 @@ inline std::ostream& operator<<(std::ostream& os, const CString& text) {
 
 inline void PrintTo(const CString& text, std::ostream* os) { *os << text; }
 
-#endif  // ORV_FRAMEWORK_CSTRING_PRINTER_H_
+#endif  // ORV_TESTING_CSTRING_PRINTER_H_

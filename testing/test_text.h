@@ -1,12 +1,12 @@
 // Test helper: 16-bit platform text from char16_t literals and back.
-#ifndef ORV_PLATFORM_FILES_TEST_TEXT_H_
-#define ORV_PLATFORM_FILES_TEST_TEXT_H_
+#ifndef ORV_TESTING_TEST_TEXT_H_
+#define ORV_TESTING_TEST_TEXT_H_
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace orv::platform::testing_text {
+namespace orv::test_support {
 
 // Zero-terminated 16-bit text that converts to LPCWSTR.
 class W {
@@ -25,6 +25,6 @@ inline std::u16string U16(const unsigned short* text) {
   return out;
 }
 
-}  // namespace orv::platform::testing_text
+}  // namespace orv::test_support
 
-#endif  // ORV_PLATFORM_FILES_TEST_TEXT_H_
+#endif  // ORV_TESTING_TEST_TEXT_H_

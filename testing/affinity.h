@@ -1,15 +1,15 @@
 // Test support: the calling thread's affinity as the kernel reports it, and a
 // way to run a test body on a thread of its own so that affinity changes die
 // with that thread. For tests only.
-#ifndef ORV_PLATFORM_SYSTEM_TESTING_AFFINITY_H_
-#define ORV_PLATFORM_SYSTEM_TESTING_AFFINITY_H_
+#ifndef ORV_TESTING_AFFINITY_H_
+#define ORV_TESTING_AFFINITY_H_
 
 #include <sched.h>
 
 #include <cstdint>
 #include <thread>
 
-namespace orv::platform::testing_support {
+namespace orv::test_support {
 
 // The calling thread's allowed processors below 64, one bit each; 0 when the
 // kernel does not answer.
@@ -30,6 +30,6 @@ void OnOwnThread(F body) {
   worker.join();
 }
 
-}  // namespace orv::platform::testing_support
+}  // namespace orv::test_support
 
-#endif  // ORV_PLATFORM_SYSTEM_TESTING_AFFINITY_H_
+#endif  // ORV_TESTING_AFFINITY_H_

@@ -1,7 +1,7 @@
 // Helpers for the registry tests: 16-bit text from literals, a temporary store
 // folder named by ORV_REGISTRY_DIR, and reading values back.
-#ifndef ORV_PLATFORM_REGISTRY_REGISTRY_TEST_SUPPORT_H_
-#define ORV_PLATFORM_REGISTRY_REGISTRY_TEST_SUPPORT_H_
+#ifndef ORV_TESTING_REGISTRY_FIXTURE_H_
+#define ORV_TESTING_REGISTRY_FIXTURE_H_
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -10,14 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files/test_text.h"
+#include "testing/test_text.h"
 #include "platform/registry/registry.h"
 #include "testing/temp_folder.h"
 
-namespace orv::platform::testing {
-
-// Zero-terminated 16-bit text from a char16_t literal.
-using Wide = orv::platform::testing_text::W;
+namespace orv::test_support {
 
 inline std::u16string FromUnits(const unsigned short* units, size_t count) {
   return std::u16string(units, units + count);
@@ -65,6 +62,6 @@ inline std::vector<std::u16string> ValueNames(HKEY key) {
   }
 }
 
-}  // namespace orv::platform::testing
+}  // namespace orv::test_support
 
-#endif  // ORV_PLATFORM_REGISTRY_REGISTRY_TEST_SUPPORT_H_
+#endif  // ORV_TESTING_REGISTRY_FIXTURE_H_

@@ -1,15 +1,15 @@
 // Test support for the variant operations: variants of any type code holding
 // a given value, and readable names for traces. Include it from tests only.
-#ifndef ORV_UTILITY_VARIANT_VARIANT_TEST_SUPPORT_H_
-#define ORV_UTILITY_VARIANT_VARIANT_TEST_SUPPORT_H_
+#ifndef ORV_TESTING_VARIANT_VALUES_H_
+#define ORV_TESTING_VARIANT_VALUES_H_
 
 #include <cstring>
 #include <string>
 
 #include "OrvUtility.h"
-#include "framework/cstring_printer.h"
+#include "testing/cstring_printer.h"
 
-namespace orv::utility::testing {
+namespace orv::test_support {
 
 // A variant tagged `vt` whose value member starts with the bytes of `value`
 // (the rest of the value is zero). Every member of the union starts at the same
@@ -38,6 +38,6 @@ inline std::string Narrow(const CString& text) {
   return out;
 }
 
-}  // namespace orv::utility::testing
+}  // namespace orv::test_support
 
-#endif  // ORV_UTILITY_VARIANT_VARIANT_TEST_SUPPORT_H_
+#endif  // ORV_TESTING_VARIANT_VALUES_H_

@@ -1,7 +1,7 @@
 // Test support for the checksum tests: a temporary folder, whole-file reads
 // and writes, and an independent digest through the md5sum program.
-#ifndef ORV_UTILITY_CHECKSUM_CHECKSUM_TEST_SUPPORT_H_
-#define ORV_UTILITY_CHECKSUM_CHECKSUM_TEST_SUPPORT_H_
+#ifndef ORV_TESTING_CHECKSUM_FILES_H_
+#define ORV_TESTING_CHECKSUM_FILES_H_
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,18 +16,18 @@
 #include "framework/afx.h"
 #include "testing/temp_folder.h"
 
-namespace orv_test {
+namespace orv::test_support {
 
 using Bytes = std::vector<unsigned char>;
 
 // A temporary folder for one test; ok() is false when it could not be made.
-class TempFolder : public orv::test_support::TempFolder {
+class ChecksumFolder : public TempFolder {
  public:
-  TempFolder() : orv::test_support::TempFolder("orv_checksum") {}
+  ChecksumFolder() : TempFolder("orv_checksum") {}
   bool ok() const { return !path().empty(); }
 };
 
-inline CString Wide(const std::string& path) {
+inline CString PathText(const std::string& path) {
   return CString(path.c_str());
 }
 
@@ -64,6 +64,6 @@ inline std::string Md5sum(const std::string& path) {
   return got == 32 ? std::string(line, 32) : "";
 }
 
-}  // namespace orv_test
+}  // namespace orv::test_support
 
-#endif  // ORV_UTILITY_CHECKSUM_CHECKSUM_TEST_SUPPORT_H_
+#endif  // ORV_TESTING_CHECKSUM_FILES_H_

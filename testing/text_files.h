@@ -1,19 +1,16 @@
 // Test helper for the library's file tests: the shared temporary folder and
 // whole-file bytes, and path text as the library takes it.
 // Header only; included by tests of several subsystems.
-#ifndef ORV_UTILITY_ENVIRONMENT_TEST_FILES_H_
-#define ORV_UTILITY_ENVIRONMENT_TEST_FILES_H_
+#ifndef ORV_TESTING_TEXT_FILES_H_
+#define ORV_TESTING_TEXT_FILES_H_
 
 #include <string>
 
 #include "framework/cstring.h"
 #include "testing/temp_folder.h"
 
-namespace orv::utility::testing_files {
+namespace orv::test_support {
 
-using orv::test_support::ReadBytes;
-using orv::test_support::TempFolder;
-using orv::test_support::WriteBytes;
 
 // The library's path text for an ASCII POSIX path: '/' becomes '\'.
 inline CString LibPath(const std::string& posix) {
@@ -26,6 +23,6 @@ inline std::u16string U16(const CString& text) {
   return std::u16string(text.GetString(), text.GetString() + text.GetLength());
 }
 
-}  // namespace orv::utility::testing_files
+}  // namespace orv::test_support
 
-#endif  // ORV_UTILITY_ENVIRONMENT_TEST_FILES_H_
+#endif  // ORV_TESTING_TEXT_FILES_H_
