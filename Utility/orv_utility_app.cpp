@@ -1,6 +1,6 @@
-#include "orv_utility_app.h"
+#include "Utility/orv_utility_app.h"
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 
 BEGIN_MESSAGE_MAP(COrvUtilityApp, CWinApp)
 END_MESSAGE_MAP()

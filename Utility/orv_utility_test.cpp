@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "OrvUtility.h"
-#include "orv_utility_app.h"
+#include "Utility/OrvUtility.h"
+#include "Utility/orv_utility_app.h"
 #include "platform/core/clock.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <cstring>
 #include <string>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 #include "framework/file.h"
 #include "platform/core/code_page.h"
 

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 #include "platform/registry/registry.h"
 
 namespace {

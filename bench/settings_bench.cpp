@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 #include "platform/files/module.h"
 #include "platform/profile/private_profile.h"
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 #include "platform/core/code_page.h"
 
 namespace {

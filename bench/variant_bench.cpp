@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 
 namespace {
 

@@ -9,6 +9,8 @@
 # static library, so hidden symbols never keep a test out.
 function(orv_component name)
   cmake_parse_arguments(C "" "LAYER" "DEPENDS;LIBS;TEST_LIBS" ${ARGN})
+  string(TOLOWER ${C_LAYER} layer)
+  list(APPEND C_DEPENDS orv_includes_${layer})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER srcs EXCLUDE REGEX "_test\\.cpp$")
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -45,8 +47,8 @@ function(orv_layer_library target)
   endforeach()
   add_library(${target} SHARED ${sources})
   target_link_libraries(${target} PRIVATE ${libs} PUBLIC ${L_LINK})
-  target_include_directories(${target} INTERFACE
-    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}> $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/Utility>)
+  string(TOLOWER ${L_LAYER} layer)
+  target_link_libraries(${target} PUBLIC $<BUILD_INTERFACE:orv_includes_${layer}>)
   set_target_properties(${target} PROPERTIES VERSION ${PROJECT_VERSION}
                         SOVERSION ${PROJECT_VERSION_MAJOR})
   if(ORV_SANITIZE STREQUAL "")

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 
 namespace {
 

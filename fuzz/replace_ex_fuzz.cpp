@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "OrvUtility.h"
-#include "variant/number_text.h"
+#include "Utility/OrvUtility.h"
+#include "Utility/variant/number_text.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "gtest/gtest.h"
+#include <gtest/gtest.h>
 #include "testing/temp_folder.h"
 
 namespace orv::test_support {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 #include "testing/cstring_printer.h"
 
 namespace orv::test_support {

@@ -6,7 +6,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 
 namespace {
 

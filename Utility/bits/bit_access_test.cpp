@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 
 namespace {
 

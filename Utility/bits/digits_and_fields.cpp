@@ -5,7 +5,7 @@
 // (computed in unsigned to stay defined); positions outside 0 to 9 give 0.
 #include <cstdint>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "OrvUtility.h"
-#include "md5_checksum.h"
+#include "Utility/OrvUtility.h"
+#include "Utility/checksum/md5_checksum.h"
 #include "platform/core/code_page.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 #include "testing/checksum_files.h"
 #include "testing/cstring_printer.h"
 

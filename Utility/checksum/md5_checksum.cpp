@@ -1,5 +1,5 @@
 // The MD5 engine (RFC 1321) and the digest of a file read in chunks.
-#include "md5_checksum.h"
+#include "Utility/checksum/md5_checksum.h"
 
 #include <bit>
 #include <cstring>

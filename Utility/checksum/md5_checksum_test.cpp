@@ -1,9 +1,9 @@
 // Tests of the MD5 engine and the three GetMD5 overloads.
-#include "md5_checksum.h"
+#include "Utility/checksum/md5_checksum.h"
 
 #include <gtest/gtest.h>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 #include "testing/checksum_files.h"
 #include "testing/cstring_printer.h"
 

@@ -1,7 +1,7 @@
 // GetMD5: the digest text of a buffer, of an open file from its position, and
 // of a file named by its path.
-#include "OrvUtility.h"
-#include "md5_checksum.h"
+#include "Utility/OrvUtility.h"
+#include "Utility/checksum/md5_checksum.h"
 
 CString COrvUtility::GetMD5(unsigned char* data, unsigned int length) {
   CMD5Checksum md5;

@@ -2,8 +2,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "OrvUtility.h"
-#include "diagnostics/clock_base.h"
+#include "Utility/OrvUtility.h"
+#include "Utility/diagnostics/clock_base.h"
 #include "platform/core/clock.h"
 
 namespace {

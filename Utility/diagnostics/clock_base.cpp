@@ -1,4 +1,4 @@
-#include "diagnostics/clock_base.h"
+#include "Utility/diagnostics/clock_base.h"
 
 #include <atomic>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 #include "platform/core/clock.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
 #include "platform/core/file_io.h"

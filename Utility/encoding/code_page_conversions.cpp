@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 #include "platform/core/code_page.h"
 #include "platform/core/last_error.h"
 #include "platform/core/memory.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 #include "testing/cstring_printer.h"
 #include "platform/core/code_page.h"
 #include "platform/core/memory.h"

@@ -1,7 +1,7 @@
 // Hexadecimal text of bytes, and hexadecimal text to a 32-bit value.
 #include <cstdint>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 #include "testing/cstring_printer.h"
 
 namespace {

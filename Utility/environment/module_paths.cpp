@@ -1,7 +1,7 @@
 // Where the host application stands: its executable's folder and the folder
 // above it, module file names, the documents folder, the help file and string
 // resources. Nothing is cached; every call asks the platform afresh.
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 #include "platform/core/memory.h"
 #include "platform/files/known_folders.h"
 #include "platform/files/module.h"

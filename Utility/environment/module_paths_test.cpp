@@ -2,9 +2,9 @@
 
 #include <stdlib.h>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 #include "testing/cstring_printer.h"
-#include "gtest/gtest.h"
+#include <gtest/gtest.h>
 #include "platform/core/memory.h"
 #include "platform/files/module.h"
 #include "platform/files/string_resource.h"

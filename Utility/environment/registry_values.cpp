@@ -4,7 +4,7 @@
 // back unchanged.
 #include <cstring>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 #include "platform/core/memory.h"
 #include "platform/registry/registry.h"
 

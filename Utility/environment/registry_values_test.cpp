@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 #include "platform/registry/registry.h"
 #include "testing/registry_fixture.h"
 

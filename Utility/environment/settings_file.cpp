@@ -2,7 +2,7 @@
 // switch in the suite's configuration folder. Every call derives the paths
 // anew and goes through the platform's profile calls, which lock and replace
 // the file atomically; nothing is cached here.
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 #include "framework/file.h"
 #include "platform/core/file_io.h"
 #include "platform/files/module.h"

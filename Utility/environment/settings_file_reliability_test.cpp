@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 #include "testing/text_files.h"
-#include "gtest/gtest.h"
+#include <gtest/gtest.h>
 #include "platform/files/module.h"
 
 namespace {

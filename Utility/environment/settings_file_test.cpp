@@ -6,9 +6,9 @@
 #include <sstream>
 #include <string>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 #include "testing/text_files.h"
-#include "gtest/gtest.h"
+#include <gtest/gtest.h>
 #include "platform/files/module.h"
 
 namespace {

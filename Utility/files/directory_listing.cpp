@@ -1,6 +1,6 @@
 // Listing a folder's subfolders and the files whose extension matches, into
 // the caller's arrays, optionally through every subfolder (pre-order).
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 #include "platform/files/find_file.h"
 
 namespace {

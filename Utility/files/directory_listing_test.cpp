@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 #include "testing/cstring_printer.h"
-#include "gtest/gtest.h"
+#include <gtest/gtest.h>
 #include "testing/test_tree.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // below it, and renaming folders. Paths are split at the backslash only.
 #include <vector>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 #include "platform/files/attributes.h"
 #include "platform/files/shell_file_operation.h"
 #include "platform/files/tree_removal.h"

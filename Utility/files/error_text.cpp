@@ -1,7 +1,7 @@
 // The system's message text for an error number.
 #include <memory>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 #include "platform/files/format_message.h"
 
 CString COrvUtility::GetLastErrorText(int errorCode) {

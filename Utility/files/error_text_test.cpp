@@ -1,6 +1,6 @@
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 #include "testing/cstring_printer.h"
-#include "gtest/gtest.h"
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The last component of backslash-separated path text.
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 
 CString COrvUtility::FileNameOnly(CString path) {
   int slash = path.ReverseFind('\\');

@@ -1,6 +1,6 @@
-#include "machine/disk_id_dll.h"
+#include "Utility/machine/disk_id_dll.h"
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Machine identifiers through the identification library, and GUID texts.
 #include <cstdio>
 
-#include "OrvUtility.h"
-#include "machine/disk_id_dll.h"
-#include "machine/guid_text.h"
+#include "Utility/OrvUtility.h"
+#include "Utility/machine/disk_id_dll.h"
+#include "Utility/machine/guid_text.h"
 #include "platform/system/guid.h"
 
 LONG COrvUtility::GetHardDriveComputerID() {

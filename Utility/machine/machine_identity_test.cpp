@@ -8,8 +8,8 @@
 #include <thread>
 #include <unordered_set>
 
-#include "OrvUtility.h"
-#include "machine/disk_id_dll.h"
+#include "Utility/OrvUtility.h"
+#include "Utility/machine/disk_id_dll.h"
 #include "platform/files/module.h"
 #include "testing/temp_folder.h"
 

@@ -1,6 +1,6 @@
 // The processor count, a checked thread affinity, and enabling or showing the
 // direct children of a window.
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 #include "platform/system/system_info.h"
 #include "platform/system/window_tree.h"
 

@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 #include "platform/system/system_info.h"
 #include "testing/affinity.h"
 

@@ -1,4 +1,4 @@
-#include "names/keyword_file.h"
+#include "Utility/names/keyword_file.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,7 +1,7 @@
 // IsKeyWords: whether a text is listed in the reserved keyword file, either
 // the one beside the host executable or one the caller names.
-#include "OrvUtility.h"
-#include "names/keyword_file.h"
+#include "Utility/OrvUtility.h"
+#include "Utility/names/keyword_file.h"
 
 int COrvUtility::IsKeyWords(const CString& name) {
   CString path;

@@ -2,7 +2,7 @@
 // file and folder names (IsPathNameValid) and plain decimal numbers
 // (IsNumeric). Pure functions of their arguments, apart from the keyword
 // file that CheckNameValidiy consults.
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 
 namespace {
 

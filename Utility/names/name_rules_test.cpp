@@ -4,9 +4,9 @@
 
 #include <unistd.h>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 #include "testing/text_files.h"
-#include "gtest/gtest.h"
+#include <gtest/gtest.h>
 #include "platform/files/module.h"
 
 namespace {

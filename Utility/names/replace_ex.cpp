@@ -12,7 +12,7 @@
 #include <memory>
 #include <span>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 #include "platform/core/char_class.h"
 
 namespace {

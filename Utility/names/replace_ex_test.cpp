@@ -2,7 +2,7 @@
 // segments before a delimiter and of the last segment.
 #include <gtest/gtest.h>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 
 namespace {
 

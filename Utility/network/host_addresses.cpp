@@ -4,7 +4,7 @@
 #include <new>
 #include <vector>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 #include "platform/system/adapters.h"
 #include "platform/system/host_lookup.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 #include "platform/system/adapters.h"
 
 namespace {

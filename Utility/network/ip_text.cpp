@@ -1,9 +1,9 @@
 // IPv4 address text: validity, equality, order and formatting.
-#include "network/ip_text.h"
+#include "Utility/network/ip_text.h"
 
 #include <string>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 #include "platform/core/code_page.h"
 
 namespace orv::utility {

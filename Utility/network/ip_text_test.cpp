@@ -1,4 +1,4 @@
-#include "network/ip_text.h"
+#include "Utility/network/ip_text.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The double bridge: every numeric variant read as a double and written back
 // from one, keeping its type.
-#include "variant/double_bridge.h"
+#include "Utility/variant/double_bridge.h"
 
 #include <limits>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 
 static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<double>::is_iec559,
               "double to float conversion relies on IEEE 754 rounding and infinities");

@@ -1,4 +1,4 @@
-#include "variant/double_bridge.h"
+#include "Utility/variant/double_bridge.h"
 
 #include <gtest/gtest.h>
 

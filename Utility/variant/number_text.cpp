@@ -1,6 +1,6 @@
 // Locale-independent number text: strtod's grammar on std::from_chars, and
 // printf's integer, hexadecimal and fixed-point forms on std::to_chars.
-#include "variant/number_text.h"
+#include "Utility/variant/number_text.h"
 
 #include <charconv>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "variant/number_text.h"
+#include "Utility/variant/number_text.h"
 
 #include <gtest/gtest.h>
 

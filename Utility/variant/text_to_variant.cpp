@@ -1,9 +1,9 @@
 // Text typed for a value to a variant of the value's type.
 #include <cstdint>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 #include "platform/dates/ole_date.h"
-#include "variant/number_text.h"
+#include "Utility/variant/number_text.h"
 
 namespace {
 

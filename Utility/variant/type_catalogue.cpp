@@ -3,7 +3,7 @@
 #include <iterator>
 #include <limits>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 
 namespace {
 

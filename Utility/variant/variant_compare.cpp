@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 
 namespace {
 

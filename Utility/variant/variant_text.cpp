@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 #include "platform/dates/date_format.h"
 #include "platform/dates/ole_date.h"
 #include "platform/files/string_resource.h"
-#include "variant/number_text.h"
+#include "Utility/variant/number_text.h"
 
 namespace {
 

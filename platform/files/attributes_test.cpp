@@ -1,6 +1,6 @@
 #include "platform/files/attributes.h"
 
-#include "gtest/gtest.h"
+#include <gtest/gtest.h>
 #include "platform/core/last_error.h"
 #include "testing/test_text.h"
 #include "testing/test_tree.h"

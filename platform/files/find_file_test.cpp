@@ -3,7 +3,7 @@
 #include <map>
 #include <set>
 
-#include "gtest/gtest.h"
+#include <gtest/gtest.h>
 #include "platform/core/last_error.h"
 #include "testing/test_text.h"
 #include "testing/test_tree.h"

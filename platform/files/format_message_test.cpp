@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "gtest/gtest.h"
+#include <gtest/gtest.h>
 #include "platform/core/last_error.h"
 #include "testing/test_text.h"
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "gtest/gtest.h"
+#include <gtest/gtest.h>
 #include "platform/core/memory.h"
 #include "testing/test_text.h"
 #include "testing/test_tree.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "gtest/gtest.h"
+#include <gtest/gtest.h>
 #include "platform/core/last_error.h"
 #include "platform/core/path.h"
 #include "testing/test_text.h"

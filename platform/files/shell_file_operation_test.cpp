@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "gtest/gtest.h"
+#include <gtest/gtest.h>
 #include "platform/core/last_error.h"
 #include "testing/test_tree.h"
 

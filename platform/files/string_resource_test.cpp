@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "gtest/gtest.h"
+#include <gtest/gtest.h>
 #include "platform/core/last_error.h"
 #include "platform/files/module.h"
 #include "testing/test_text.h"

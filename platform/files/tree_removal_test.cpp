@@ -6,7 +6,7 @@
 #include <atomic>
 #include <thread>
 
-#include "gtest/gtest.h"
+#include <gtest/gtest.h>
 #include "platform/core/last_error.h"
 #include "testing/test_text.h"
 #include "testing/test_tree.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "framework/cstring.h"
-#include "identity_sources.h"
-#include "machine/guid_text.h"
+#include "tools/diskid/identity_sources.h"
+#include "Utility/machine/guid_text.h"
 
 #if defined(__clang__)
 #pragma clang diagnostic ignored "-Wreturn-type-c-linkage"

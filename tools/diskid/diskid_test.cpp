@@ -5,7 +5,7 @@
 #include <string>
 
 #include "framework/cstring.h"
-#include "identity_sources.h"
+#include "tools/diskid/identity_sources.h"
 #include "testing/temp_folder.h"
 
 namespace {

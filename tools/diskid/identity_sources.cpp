@@ -1,4 +1,4 @@
-#include "identity_sources.h"
+#include "tools/diskid/identity_sources.h"
 
 #include <dirent.h>
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <thread>
 
-#include "commands.h"
+#include "tools/orvutil/commands.h"
 
 namespace orvutil {
 namespace {

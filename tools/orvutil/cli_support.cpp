@@ -1,4 +1,4 @@
-#include "cli_support.h"
+#include "tools/orvutil/cli_support.h"
 
 #include <cstdio>
 #include <iostream>

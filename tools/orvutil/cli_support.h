@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "OrvUtility.h"
+#include "Utility/OrvUtility.h"
 #include "platform/core/last_error.h"
 
 namespace orvutil {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli_support.h"
+#include "tools/orvutil/cli_support.h"
 
 namespace orvutil {
 

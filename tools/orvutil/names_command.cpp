@@ -2,7 +2,7 @@
 #include <fstream>
 #include <memory>
 
-#include "commands.h"
+#include "tools/orvutil/commands.h"
 
 namespace orvutil {
 namespace {

@@ -2,7 +2,7 @@
 #include <iostream>
 #include <memory>
 
-#include "commands.h"
+#include "tools/orvutil/commands.h"
 #include "platform/profile/private_profile.h"
 #include "platform/registry/registry.h"
 

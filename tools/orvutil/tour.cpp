@@ -7,7 +7,7 @@
 #include <iostream>
 #include <string>
 
-#include "commands.h"
+#include "tools/orvutil/commands.h"
 
 namespace orvutil {
 

@@ -3,7 +3,7 @@
 #include <iostream>
 #include <memory>
 
-#include "commands.h"
+#include "tools/orvutil/commands.h"
 
 namespace orvutil {
 namespace {
