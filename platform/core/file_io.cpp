@@ -59,25 +59,9 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD /*share*/, void* /*security
       return INVALID_HANDLE_VALUE;
     }
   }
-  int fd;
-  do {
-    fd = open(posix.c_str(), oflags, 0666);
-  } while (fd < 0 && errno == EINTR);
+  int fd = orv::platform::OpenRegularFile(posix, oflags, 0666);
   if (fd < 0) {
-    int error = errno;
-    if (error == EEXIST) {
-      SetLastError(ERROR_FILE_EXISTS);
-    } else if (error == ENOENT) {
-      SetLastError(orv::platform::MissingPathError(posix));
-    } else {
-      orv::platform::SetLastErrorFromErrno(error);
-    }
-    return INVALID_HANDLE_VALUE;
-  }
-  struct stat st{};
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    close(fd);
-    SetLastError(ERROR_ACCESS_DENIED);
+    if (GetLastError() == ERROR_ALREADY_EXISTS) SetLastError(ERROR_FILE_EXISTS);
     return INVALID_HANDLE_VALUE;
   }
   auto* object = new (std::nothrow) FileObject{fd};
@@ -209,6 +193,41 @@ BOOL PathFileExistsW(LPCWSTR path) {
 }
 
 namespace orv::platform {
+
+int OpenRegularFile(const std::string& posix, int oflags, unsigned mode) {
+  bool truncate = (oflags & O_TRUNC) != 0;
+  int fd;
+  do {
+    fd = open(posix.c_str(), (oflags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC, static_cast<mode_t>(mode));
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    int error = errno;
+    if (error == ENOENT) {
+      SetLastError(MissingPathError(posix));
+    } else if (error == ENXIO || error == ENODEV) {
+      SetLastError(ERROR_ACCESS_DENIED);  // a FIFO without a reader, a device without a driver
+    } else {
+      SetLastErrorFromErrno(error);
+    }
+    return -1;
+  }
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return -1;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+      (truncate && st.st_size != 0 && ftruncate(fd, 0) != 0)) {
+    int error = errno;
+    close(fd);
+    SetLastErrorFromErrno(error);
+    return -1;
+  }
+  return fd;
+}
+
 int FileDescriptorOf(HANDLE file) {
   FileObject* object = FromHandle(file);
   return object == nullptr ? -1 : object->fd;

@@ -5,9 +5,13 @@
 // to the platform's number (see last_error.h). Paths are 16-bit text; every
 // '\' reaches the file system as '/'. A file whose owner write bit is clear is
 // read-only: opening it for writing or deleting it fails with
-// ERROR_ACCESS_DENIED. Directories cannot be opened as files (access denied).
+// ERROR_ACCESS_DENIED. Only regular files are opened: a folder, FIFO, device
+// or socket at the path is refused with ERROR_ACCESS_DENIED, without waiting
+// and without changing anything there (see OpenRegularFile).
 #ifndef ORV_PLATFORM_CORE_FILE_IO_H_
 #define ORV_PLATFORM_CORE_FILE_IO_H_
+
+#include <string>
 
 #include "platform/core/win_types.h"
 
@@ -66,6 +70,16 @@ ORV_PLATFORM_API BOOL PathFileExistsW(LPCWSTR path);
 namespace orv::platform {
 // The descriptor behind a file handle, or -1.
 ORV_PLATFORM_API int FileDescriptorOf(HANDLE file);
+
+// Opens the POSIX path `posix` with open(2) flags `oflags` (O_CLOEXEC is added)
+// and creation mode `mode`, and hands back the descriptor only when it names a
+// regular file. The open never blocks (a FIFO without a writer or a device is
+// opened with O_NONBLOCK, which is cleared again for a regular file), and
+// O_TRUNC is applied only after the check, so nothing at a path that is not a
+// regular file changes. Returns -1 and sets the thread's last error: the mapped
+// errno of a failed open (ENOENT as MissingPathError), ERROR_ACCESS_DENIED for
+// a folder, FIFO, device or socket. The caller owns the descriptor.
+ORV_PLATFORM_API int OpenRegularFile(const std::string& posix, int oflags, unsigned mode);
 }  // namespace orv::platform
 
 #endif  // ORV_PLATFORM_CORE_FILE_IO_H_
