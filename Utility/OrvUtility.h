@@ -28,6 +28,8 @@
 
 #include "framework/afx.h"
 #include "platform/core/ip_types.h"
+#include "platform/core/memory.h"      // CoTaskMemFree for UnicodeToAnsi, AnsiToUnicode
+#include "platform/registry/registry.h"  // the registry roots for ReadKey, WriteKey
 
 class ORV_UTILITY_API COrvUtility {
  public:

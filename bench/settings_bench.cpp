@@ -11,6 +11,7 @@
 
 #include "Utility/OrvUtility.h"
 #include "platform/files/module.h"
+#include "platform/files/module_internal.h"
 #include "platform/profile/private_profile.h"
 
 namespace {

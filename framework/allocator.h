@@ -27,6 +27,10 @@ struct FrameworkAllocator {
   bool operator==(const FrameworkAllocator<U>&) const {
     return true;
   }
+  template <typename U>
+  bool operator!=(const FrameworkAllocator<U>&) const {
+    return false;
+  }
 };
 
 #endif  // ORV_FRAMEWORK_ALLOCATOR_H_

@@ -12,7 +12,7 @@ namespace orv::framework {
 
 // Appends `format` with its arguments to `out`. See CString::Format for the
 // conversions. An unknown conversion is copied as it stands.
-ORV_FRAMEWORK_API void FormatInto(CString& out, const char16_t* format, va_list args);
+void FormatInto(CString& out, const char16_t* format, va_list args);
 
 }  // namespace orv::framework
 

@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake g++ make ninja-build pkg-config libicu-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libsqlite3-dev clang libclang-rt-14-dev libcli11-dev locales)
+          libbenchmark-dev libsqlite3-dev clang libclang-rt-14-dev libcli11-dev locales
+          dpkg-dev file lintian)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
-# Installs a built tree into a staging prefix, builds the consumer example
-# against it through CMake and through pkg-config and runs both, then builds
-# the Debian package, installs it and runs `orvutil --version` from it.
-# Usage: scripts/package-check.sh BUILD_DIR
+# Checks what a build tree installs, as a consumer meets it:
+#  - builds the three Debian packages with cpack and runs lintian on them
+#    (no error or warning may remain; overrides carry their reasons);
+#  - unpacks them into a throwaway root (the host's packages are never touched);
+#  - compiles every installed header on its own, with g++ and clang++, as C++17
+#    and C++20, with -Wall -Wextra -Wpedantic -Werror;
+#  - builds the consumer example against the unpacked root through CMake and
+#    through pkg-config, in both standards, and runs it;
+#  - runs the unpacked tool.
+# Usage: scripts/package-check.sh BUILD_DIR   (a tree configured with
+# CMAKE_INSTALL_PREFIX=/usr)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
@@ -10,34 +17,63 @@ work="$build/package-check"
 rm -rf "$work"
 mkdir -p "$work"
 
-echo "-- install into a staging prefix"
-cmake --install "$build" --prefix "$work/stage" >/dev/null
-libdir=$(cd "$work/stage" && find . -name 'libUtility.so' -printf '%h\n' | head -n 1)
-export LD_LIBRARY_PATH="$work/stage/$libdir"
-
-echo "-- consumer through CMake"
-cmake -S "$root/examples/consumer" -B "$work/consumer" -G Ninja \
-  -DCMAKE_PREFIX_PATH="$work/stage" >/dev/null
-cmake --build "$work/consumer" >/dev/null
-"$work/consumer/consumer"
-
-echo "-- consumer through pkg-config"
-pcdir=$(cd "$work/stage" && find . -name orvutility.pc -printf '%h\n' | head -n 1)
-# The .pc file names the final prefix; point it at the staging copy.
-flags=$(PKG_CONFIG_PATH="$work/stage/$pcdir" pkg-config --define-variable=prefix="$work/stage" \
-  --cflags --libs orvutility)
-# shellcheck disable=SC2086
-g++ -std=c++20 "$root/examples/consumer/main.cpp" -o "$work/consumer-pc" $flags
-"$work/consumer-pc"
-
-echo "-- Debian package"
-(cd "$build" && cpack -G DEB -B "$work/deb" >/dev/null)
-deb=$(ls "$work"/deb/*.deb | head -n 1)
-if [ "$(id -u)" -eq 0 ] && command -v dpkg >/dev/null; then
-  dpkg -i "$deb" >/dev/null
-  /usr/bin/orvutil --version
-  dpkg -r orvutility >/dev/null
-else
-  echo "not root: package built ($deb) but not installed"
+echo "-- Debian packages"
+(cd "$build" && cpack -G DEB -B "$work/deb" >"$work/cpack.log" 2>&1) ||
+  { cat "$work/cpack.log"; exit 1; }
+ls "$work"/deb/*.deb | xargs -n 1 basename
+if command -v lintian >/dev/null; then
+  # Errors and warnings fail the check; informational tags are shown only.
+  lintian --tag-display-limit 0 "$work"/deb/*.deb 2>&1 | grep -v '^running with root' |
+    tee "$work/lintian.log" || true
+  if grep -q '^[EW]:' "$work/lintian.log"; then
+    echo "lintian reports errors or warnings"
+    exit 1
+  fi
+  echo "lintian: clean"
 fi
+
+echo "-- unpack into a throwaway root"
+fakeroot="$work/root"
+for deb in "$work"/deb/*.deb; do
+  dpkg-deb -x "$deb" "$fakeroot"
+done
+usr="$fakeroot/usr"
+libdir=$(dirname "$(find "$usr" -name 'libUtility.so' | head -n 1)")
+include="$usr/include/orv"
+export LD_LIBRARY_PATH="$libdir"
+
+echo "-- every installed header compiles on its own"
+count=0
+while IFS= read -r header; do
+  rel=${header#"$include"/}
+  printf '#include "%s"\n' "$rel" >"$work/one_header.cpp"
+  for compiler in g++ clang++; do
+    command -v "$compiler" >/dev/null || continue
+    for std in c++17 c++20; do
+      "$compiler" -std="$std" -Wall -Wextra -Wpedantic -Werror -fsyntax-only \
+        -I"$include" "$work/one_header.cpp" ||
+        { echo "header does not compile alone: $rel ($compiler -std=$std)"; exit 1; }
+    done
+  done
+  count=$((count + 1))
+done < <(find "$include" -name '*.h' | sort)
+echo "$count headers: clean with g++ and clang++, C++17 and C++20"
+
+for std in 17 20; do
+  echo "-- consumer through CMake, C++$std"
+  cmake -S "$root/examples/consumer" -B "$work/consumer$std" -G Ninja \
+    -DCMAKE_PREFIX_PATH="$usr" -DCMAKE_CXX_STANDARD=$std >/dev/null
+  cmake --build "$work/consumer$std" >/dev/null
+  "$work/consumer$std/consumer"
+
+  echo "-- consumer through pkg-config, C++$std"
+  flags=$(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags --libs orvutility)
+  # shellcheck disable=SC2086
+  g++ -std=c++$std -Wall -Wextra -Wpedantic -Werror "$root/examples/consumer/main.cpp" \
+    -o "$work/consumer-pc$std" $flags
+  "$work/consumer-pc$std"
+done
+
+echo "-- the unpacked tool"
+"$usr/bin/orvutil" --version
 unset LD_LIBRARY_PATH

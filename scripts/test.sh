@@ -27,11 +27,11 @@ configure() {  # configure NAME ARGS...
 }
 
 echo "== normal build"
-configure release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+configure release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr
 cmake --build "$root/out/release" -j "$jobs"
 run_ctest --test-dir "$root/out/release" -j "$jobs" --timeout 600
 
-echo "== installed package: consumer example through CMake and pkg-config, Debian package"
+echo "== packages: lintian, installed headers alone, consumer in C++17 and C++20 through CMake and pkg-config"
 "$root/scripts/package-check.sh" "$root/out/release"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"

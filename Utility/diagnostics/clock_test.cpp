@@ -6,6 +6,7 @@
 
 #include "Utility/OrvUtility.h"
 #include "platform/core/clock.h"
+#include "platform/core/clock_internal.h"
 
 namespace {
 

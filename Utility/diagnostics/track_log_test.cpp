@@ -11,6 +11,8 @@
 #include <string>
 
 #include "Utility/OrvUtility.h"
+#include "platform/core/clock_internal.h"
+#include "platform/files/module_internal.h"
 #include "testing/text_files.h"
 #include <gtest/gtest.h>
 #include "platform/core/clock.h"

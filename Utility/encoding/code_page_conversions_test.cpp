@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Utility/OrvUtility.h"
+#include "platform/core/memory_internal.h"
 #include "testing/cstring_printer.h"
 #include "platform/core/code_page.h"
 #include "platform/core/memory.h"

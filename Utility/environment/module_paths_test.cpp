@@ -3,6 +3,8 @@
 #include <stdlib.h>
 
 #include "Utility/OrvUtility.h"
+#include "platform/core/memory_internal.h"
+#include "platform/files/module_internal.h"
 #include "testing/cstring_printer.h"
 #include <gtest/gtest.h>
 #include "platform/core/memory.h"

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Utility/OrvUtility.h"
+#include "platform/files/module_internal.h"
 #include "testing/text_files.h"
 #include <gtest/gtest.h>
 #include "platform/files/module.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Utility/OrvUtility.h"
+#include "platform/files/module_internal.h"
 #include "testing/text_files.h"
 #include <gtest/gtest.h>
 #include "platform/files/module.h"

@@ -11,6 +11,7 @@
 #include "Utility/OrvUtility.h"
 #include "Utility/machine/disk_id_dll.h"
 #include "platform/files/module.h"
+#include "platform/files/module_internal.h"
 #include "testing/temp_folder.h"
 
 namespace {

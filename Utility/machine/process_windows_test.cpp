@@ -5,6 +5,7 @@
 
 #include "Utility/OrvUtility.h"
 #include "platform/system/system_info.h"
+#include "platform/system/system_info_internal.h"
 #include "testing/affinity.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "Utility/OrvUtility.h"
+#include "platform/files/module_internal.h"
 #include "testing/text_files.h"
 #include <gtest/gtest.h>
 #include "platform/files/module.h"

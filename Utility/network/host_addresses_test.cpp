@@ -11,6 +11,7 @@
 
 #include "Utility/OrvUtility.h"
 #include "platform/system/adapters.h"
+#include "platform/system/adapters_internal.h"
 
 namespace {
 

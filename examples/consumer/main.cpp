@@ -23,5 +23,15 @@ int main() {
   unsigned char data[] = "abc";
   check(COrvUtility::GetMD5(data, 3) == u"900150983cd24fb0d6963f7d28e17f72", "MD5");
 
+  // Task memory is released with CoTaskMemFree, which OrvUtility.h brings along.
+  char* narrow = nullptr;
+  CString abc(u"abc");
+  HRESULT hr = COrvUtility::UnicodeToAnsi(abc.GetString(), &narrow);
+  check(hr == S_OK && narrow != nullptr && narrow[0] == 'a' && narrow[3] == '\0', "task memory");
+  CoTaskMemFree(narrow);
+
+  // The registry roots come with the header too.
+  check(HKEY_CURRENT_USER != HKEY_LOCAL_MACHINE, "registry roots");
+
   return failures == 0 ? 0 : 1;
 }

@@ -1,4 +1,5 @@
 #include "platform/core/clock.h"
+#include "platform/core/clock_internal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "platform/core/memory.h"
+#include "platform/core/memory_internal.h"
 
 #include <atomic>
 #include <cstdlib>

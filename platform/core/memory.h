@@ -21,12 +21,4 @@ ORV_PLATFORM_API void* HeapAlloc(HANDLE heap, DWORD flags, SIZE_T size);
 // Releases a block from HeapAlloc; returns nonzero on success.
 ORV_PLATFORM_API BOOL HeapFree(HANDLE heap, DWORD flags, void* block);
 
-namespace orv::platform {
-
-// Test seam: while set, CoTaskMemAlloc fails (returns null) for every request.
-// Process-wide; tests restore it to false.
-ORV_PLATFORM_API void SetTaskAllocatorFailsForTesting(bool fails);
-
-}  // namespace orv::platform
-
 #endif  // ORV_PLATFORM_CORE_MEMORY_H_

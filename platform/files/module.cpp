@@ -10,6 +10,7 @@
 
 #include "platform/core/last_error.h"
 #include "platform/core/path.h"
+#include "platform/files/module_internal.h"
 
 namespace {
 

@@ -40,21 +40,6 @@ namespace orv::platform {
 // no module does. Thread-safe.
 ORV_PLATFORM_API HMODULE ModuleHandleFromAddress(const void* address);
 
-// The handle of the loaded module that `handle` names in any of its forms (its
-// handle, the handle dlopen gave, an address inside it), or null when it names
-// none. Thread-safe.
-ORV_PLATFORM_API HMODULE ModuleBaseOf(HMODULE handle);
-
-// The POSIX path of the running executable: the path a test installed, else
-// the target of /proc/self/exe. Empty when neither can be read.
-ORV_PLATFORM_API std::string ExecutablePath();
-
-// Test seam: while set, the executable's path is `posix_path` (UTF-8, '/'
-// separated, used as it stands) for GetModuleFileNameW and every caller of
-// ExecutablePath. Null restores /proc/self/exe. Process-wide and thread-safe;
-// tests restore it when they finish.
-ORV_PLATFORM_API void SetExecutablePathForTesting(const char* posix_path);
-
 }  // namespace orv::platform
 
 #endif  // ORV_PLATFORM_FILES_MODULE_H_

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include "platform/core/last_error.h"
 #include "platform/core/path.h"
+#include "platform/files/module_internal.h"
 #include "testing/test_text.h"
 
 namespace {

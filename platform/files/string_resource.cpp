@@ -9,6 +9,7 @@
 
 #include "platform/core/last_error.h"
 #include "platform/files/module.h"
+#include "platform/files/module_internal.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "platform/system/adapters.h"
+#include "platform/system/adapters_internal.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>

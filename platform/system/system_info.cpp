@@ -10,6 +10,7 @@
 
 #include "platform/core/error_codes.h"
 #include "platform/core/last_error.h"
+#include "platform/system/system_info_internal.h"
 
 namespace {
 

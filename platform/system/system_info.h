@@ -36,14 +36,6 @@ typedef struct _SYSTEM_INFO {
 // is ignored. Thread-safe.
 ORV_PLATFORM_API void GetSystemInfo(LPSYSTEM_INFO info);
 
-namespace orv::platform {
-
-// Test seam: while `count` is not 0, GetSystemInfo reports `count` processors
-// (and the mask of that many). Process-wide; tests set it back to 0.
-ORV_PLATFORM_API void SetProcessorCountForTesting(DWORD count);
-
-}  // namespace orv::platform
-
 // The pseudo-handle of the calling thread: (HANDLE)-2, valid on any thread and
 // never released.
 ORV_PLATFORM_API HANDLE GetCurrentThread();
