@@ -64,36 +64,31 @@ CString::CString(const char16_t* text) {
   data_[n] = 0;
 }
 
-namespace {
+CString::CString(const char* text) {
+  if (text != nullptr) *this = FromMultiByte(CP_ACP, std::string_view(text));
+}
 
-// `length` bytes of `text` in `code_page`, converted straight into `out`'s
-// storage (one pass: the room every supported code page needs for
-// well-formed text, more only when the converter asks for it).
-void Decode(UINT code_page, const char* text, size_t length, CString& out) {
-  if (length == 0) return;
+CString CString::FromMultiByte(UINT code_page, std::string_view text) {
+  CString result;
+  size_t length = text.size();
+  if (length == 0) return result;
   if (length > static_cast<size_t>(INT32_MAX) - 1) AfxThrowMemoryException();
-  unsigned short* units = out.GetBufferSetLength(static_cast<int>(length));
-  long long n = orv::platform::MultiByteToWideBuffer(code_page, text, length, units, length);
+  // One pass straight into the storage: a unit per byte is the room every
+  // supported code page needs for well-formed text; more only when the
+  // converter asks for it.
+  unsigned short* units = result.GetBufferSetLength(static_cast<int>(length));
+  long long n = orv::platform::MultiByteToWideBuffer(code_page, text.data(), length, units, length);
   if (n > static_cast<long long>(length)) {
     if (n > INT32_MAX - 1) AfxThrowMemoryException();
-    units = out.GetBufferSetLength(static_cast<int>(n));
-    n = orv::platform::MultiByteToWideBuffer(code_page, text, length, units,
+    units = result.GetBufferSetLength(static_cast<int>(n));
+    n = orv::platform::MultiByteToWideBuffer(code_page, text.data(), length, units,
                                              static_cast<size_t>(n));
   }
-  out.ReleaseBuffer(n < 0 ? 0 : static_cast<int>(n));
-}
-
-}  // namespace
-
-CString::CString(const char* text) {
-  if (text != nullptr) Decode(CP_ACP, text, std::strlen(text), *this);
-}
-
-CString CString::FromUtf8(std::string_view text) {
-  CString result;
-  Decode(CP_UTF8, text.data(), text.size(), result);
+  result.ReleaseBuffer(n < 0 ? 0 : static_cast<int>(n));
   return result;
 }
+
+CString CString::FromUtf8(std::string_view text) { return FromMultiByte(CP_UTF8, text); }
 
 std::string CString::ToUtf8() const {
   std::string out;

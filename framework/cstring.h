@@ -80,6 +80,9 @@ class ORV_FRAMEWORK_API CString {
   // `text` decoded from UTF-8, whatever the system code page; each invalid
   // sequence becomes U+FFFD.
   static CString FromUtf8(std::string_view text);
+  // `text` decoded from `code_page` (CP_ACP included) in one pass; each
+  // invalid sequence becomes U+FFFD; empty for an unsupported code page.
+  static CString FromMultiByte(UINT code_page, std::string_view text);
   // The text in UTF-8; a lone surrogate becomes U+FFFD.
   std::string ToUtf8() const;
   // A copy of the text as a standard string.

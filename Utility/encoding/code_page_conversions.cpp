@@ -23,6 +23,23 @@ size_t WideLength(const unsigned short* text) {
   return n;
 }
 
+// The units of a string before its first zero unit. The string's length
+// bounds the scan, so it can look at four units at a time.
+size_t TextLength(const CString& text) {
+  const unsigned short* units = text.GetString();
+  size_t length = static_cast<size_t>(text.GetLength());
+  size_t n = 0;
+  constexpr uint64_t kLow = 0x0001000100010001u;
+  constexpr uint64_t kHigh = 0x8000800080008000u;
+  for (; n + 4 <= length; n += 4) {
+    uint64_t word;
+    std::memcpy(&word, units + n, sizeof word);
+    if (((word - kLow) & ~word & kHigh) != 0) break;  // one of the four is zero
+  }
+  while (n < length && units[n] != 0) ++n;
+  return n;
+}
+
 // A new array (delete[]) of `count` elements left unset, for results that are
 // written once, straight into it. CMemoryException when it cannot be had.
 template <typename T>
@@ -75,22 +92,12 @@ unsigned short* WideArray(UINT code_page, const char* text, size_t length, size_
   return array;
 }
 
-// `length` bytes of `text` in `code_page` as a string, converted straight into
-// its storage; it ends at the first zero unit. Empty for an unsupported code page.
+// `length` bytes of `text` in `code_page` as a string up to its first zero
+// unit; empty for an unsupported code page.
 CString WideString(UINT code_page, const char* text, size_t length) {
-  CString result;
-  if (length == 0 || orv::platform::MaxBytesPerUnit(code_page) == 0) return result;
-  if (length > static_cast<size_t>(INT32_MAX) - 1) AfxThrowMemoryException();
-  unsigned short* out = result.GetBufferSetLength(static_cast<int>(length));
-  long long n = orv::platform::MultiByteToWideBuffer(code_page, text, length, out, length);
-  if (n > static_cast<long long>(length)) {
-    if (n > INT32_MAX - 1) AfxThrowMemoryException();
-    out = result.GetBufferSetLength(static_cast<int>(n));
-    n = orv::platform::MultiByteToWideBuffer(code_page, text, length, out,
-                                             static_cast<size_t>(n));
-  }
-  size_t units = n < 0 ? 0 : static_cast<size_t>(n);
-  result.ReleaseBuffer(static_cast<int>(std::find(out, out + units, 0) - out));
+  CString result = CString::FromMultiByte(code_page, std::string_view(text, length));
+  result.GetBuffer(0);
+  result.ReleaseBuffer(-1);  // ends at the first zero unit
   return result;
 }
 
@@ -120,7 +127,10 @@ char* COrvUtility::UnicodeToANSI(const unsigned short* text) {
   return NarrowArray(CP_ACP, text, WideLength(text), 2, &bytes);
 }
 
-char* COrvUtility::UnicodeToANSI(const CString& text) { return UnicodeToANSI(text.GetString()); }
+char* COrvUtility::UnicodeToANSI(const CString& text) {
+  size_t bytes = 0;
+  return NarrowArray(CP_ACP, text.GetString(), TextLength(text), 2, &bytes);
+}
 
 CString COrvUtility::ConvertGbkByteArrayToCString(unsigned char* bytes, int count) {
   if (bytes == nullptr || count <= 0) return CString();
@@ -176,7 +186,7 @@ unsigned char* COrvUtility::ConvertStringToGbkByteArray(int* length, const CStri
   // The stream of the text with its terminator.
   size_t g_size = 0;
   std::unique_ptr<char[]> g_bytes(NarrowArray(kGbk, text.GetString(),
-                                              WideLength(text.GetString()), 1, &g_size));
+                                              TextLength(text), 1, &g_size));
   std::string_view g(g_bytes.get(), g_size + 1);
   const auto* bytes = reinterpret_cast<const unsigned char*>(g.data());
   size_t next = 0;
@@ -279,12 +289,12 @@ HRESULT COrvUtility::AnsiToUnicode(const char* text, unsigned short** out) {
 
 char* COrvUtility::ConvertStringToChar(const CString& text) {
   size_t bytes = 0;
-  return NarrowArray(kGbk, text.GetString(), WideLength(text.GetString()), 2, &bytes);
+  return NarrowArray(kGbk, text.GetString(), TextLength(text), 2, &bytes);
 }
 
 int COrvUtility::ConvertStringToInt(const CString& text) {
   std::string bytes;
-  orv::platform::WideToMultiByte(kGbk, text.GetString(), WideLength(text.GetString()), bytes);
+  orv::platform::WideToMultiByte(kGbk, text.GetString(), TextLength(text), bytes);
   const char* p = bytes.c_str();
   while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
   bool negative = false;
@@ -307,7 +317,7 @@ char* COrvUtility::ConvertStringToANSIChar(unsigned int codePage, const CString&
                                            int& length) {
   length = 0;
   size_t bytes = 0;
-  char* array = NarrowArray(codePage, text.GetString(), WideLength(text.GetString()), 1, &bytes);
+  char* array = NarrowArray(codePage, text.GetString(), TextLength(text), 1, &bytes);
   if (array == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;

@@ -164,30 +164,31 @@ UConverter* ConverterFor(UINT code_page, CallbackState** state) {
 // units or bytes on either side.
 constexpr size_t kWindow = size_t{1} << 28;
 
-// Converts `length` units through the converter into `out` (room for
-// `capacity` bytes), in windows, so that no size is limited to int32. What
-// does not fit is converted into a spill buffer and only counted. Returns the
-// bytes the whole text takes (more than `capacity` when it did not fit), or
-// -1 when the converter fails.
-long long FromWideStreaming(UConverter* converter, const UChar* text, size_t length, char* out,
-                            size_t capacity) {
-  ucnv_resetFromUnicode(converter);
-  const UChar* source = text;
-  const UChar* end = text + length;
+// Converts `length` source units (UChar or char) through the converter into
+// `out` (room for `capacity` target units), in windows, so that no size is
+// limited to int32. What does not fit is converted into a spill buffer and
+// only counted. `step` is ucnv_fromUnicode or ucnv_toUnicode with the
+// converter bound. Returns the target units the whole text takes (more than
+// `capacity` when it did not fit), or -1 when the converter fails.
+template <typename Source, typename Target, typename Step>
+long long Stream(const Step& step, const Source* text, size_t length, Target* out,
+                 size_t capacity) {
+  const Source* source = text;
+  const Source* end = text + length;
   size_t written = 0;
   long long total = 0;
-  char spill[16384];
+  Target spill[16384 / sizeof(Target)];
+  constexpr size_t kSpill = sizeof spill / sizeof spill[0];
   for (;;) {
     bool spilling = written == capacity;
-    char* target = spilling ? spill : out + written;
-    char* target_limit =
-        spilling ? spill + sizeof spill : target + std::min(capacity - written, kWindow);
-    const UChar* source_limit = source + std::min(static_cast<size_t>(end - source), kWindow);
+    Target* target = spilling ? spill : out + written;
+    Target* target_limit =
+        spilling ? spill + kSpill : target + std::min(capacity - written, kWindow);
+    const Source* source_limit = source + std::min(static_cast<size_t>(end - source), kWindow);
     bool flush = source_limit == end;
-    char* first = target;
+    Target* first = target;
     UErrorCode error = U_ZERO_ERROR;
-    ucnv_fromUnicode(converter, &target, target_limit, &source, source_limit, nullptr, flush,
-                     &error);
+    step(&target, target_limit, &source, source_limit, flush, &error);
     size_t n = static_cast<size_t>(target - first);
     total += static_cast<long long>(n);
     if (!spilling) written += n;
@@ -197,33 +198,25 @@ long long FromWideStreaming(UConverter* converter, const UChar* text, size_t len
   }
 }
 
-// The same from bytes to units.
+long long FromWideStreaming(UConverter* converter, const UChar* text, size_t length, char* out,
+                            size_t capacity) {
+  ucnv_resetFromUnicode(converter);
+  auto step = [converter](char** target, const char* target_limit, const UChar** source,
+                          const UChar* source_limit, bool flush, UErrorCode* error) {
+    ucnv_fromUnicode(converter, target, target_limit, source, source_limit, nullptr, flush,
+                     error);
+  };
+  return Stream(step, text, length, out, capacity);
+}
+
 long long ToWideStreaming(UConverter* converter, const char* text, size_t length, UChar* out,
                           size_t capacity) {
   ucnv_resetToUnicode(converter);
-  const char* source = text;
-  const char* end = text + length;
-  size_t written = 0;
-  long long total = 0;
-  UChar spill[8192];
-  for (;;) {
-    bool spilling = written == capacity;
-    UChar* target = spilling ? spill : out + written;
-    UChar* target_limit =
-        spilling ? spill + 8192 : target + std::min(capacity - written, kWindow);
-    const char* source_limit = source + std::min(static_cast<size_t>(end - source), kWindow);
-    bool flush = source_limit == end;
-    UChar* first = target;
-    UErrorCode error = U_ZERO_ERROR;
-    ucnv_toUnicode(converter, &target, target_limit, &source, source_limit, nullptr, flush,
-                   &error);
-    size_t n = static_cast<size_t>(target - first);
-    total += static_cast<long long>(n);
-    if (!spilling) written += n;
-    if (error == U_BUFFER_OVERFLOW_ERROR) continue;
-    if (U_FAILURE(error)) return -1;
-    if (flush) return total;
-  }
+  auto step = [converter](UChar** target, const UChar* target_limit, const char** source,
+                          const char* source_limit, bool flush, UErrorCode* error) {
+    ucnv_toUnicode(converter, target, target_limit, source, source_limit, nullptr, flush, error);
+  };
+  return Stream(step, text, length, out, capacity);
 }
 
 // Encodes through a unit table; -1 when the text holds a surrogate, which the
@@ -233,15 +226,16 @@ long long EncodeWithTable(orv::platform::UnitTable& table, const unsigned short*
   char* p = out;
   for (size_t i = 0; i < length; ++i) {
     unsigned short unit = text[i];
-    if (unit >= 0xD800 && unit <= 0xDFFF) return -1;
     uint16_t entry = table.Get(unit);
-    if (entry == orv::platform::UnitTable::kUnmapped) {
-      *p++ = '?';
-    } else if (entry < 0x100) {
+    if (entry < 0x100) {
       *p++ = static_cast<char>(entry);
+    } else if (entry != orv::platform::UnitTable::kUnmapped) {
+      p[0] = static_cast<char>(entry >> 8);
+      p[1] = static_cast<char>(entry & 0xFF);
+      p += 2;
     } else {
-      *p++ = static_cast<char>(entry >> 8);
-      *p++ = static_cast<char>(entry & 0xFF);
+      if (unit >= 0xD800 && unit <= 0xDFFF) return -1;  // surrogates are unmapped
+      *p++ = '?';
     }
   }
   return p - out;
