@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "framework/exceptions.h"
@@ -47,17 +48,15 @@ int CompareUnits(const unsigned short* a, size_t na, const unsigned short* b, si
 
 }  // namespace
 
-CString::CString() : data_(1, 0) {}
-
 CString::CString(CString&& other) noexcept : data_(std::move(other.data_)) {
-  other.data_.assign(1, 0);
+  other.data_.clear();  // a moved-from vector is unspecified; ours is empty
 }
 
-CString::CString(const unsigned short* text) : data_(1, 0) {
+CString::CString(const unsigned short* text) {
   if (text != nullptr) Assign(text, UnitLength(text));
 }
 
-CString::CString(const char16_t* text) : data_(1, 0) {
+CString::CString(const char16_t* text) {
   if (text == nullptr) return;
   size_t n = UnitLength(text);
   data_.resize(n + 1);
@@ -65,25 +64,59 @@ CString::CString(const char16_t* text) : data_(1, 0) {
   data_[n] = 0;
 }
 
-CString::CString(const char* text) : data_(1, 0) {
-  if (text == nullptr) return;
-  std::vector<unsigned short> wide;
-  orv::platform::MultiByteToWide(CP_ACP, text, std::strlen(text), wide);
-  Assign(wide.data(), wide.size());
+CString::CString(const char* text) {
+  if (text != nullptr) *this = FromMultiByte(CP_ACP, std::string_view(text));
 }
 
-CString::CString(const unsigned short* text, int length) : data_(1, 0) {
+CString CString::FromMultiByte(UINT code_page, std::string_view text) {
+  CString result;
+  size_t length = text.size();
+  if (length == 0) return result;
+  if (length > static_cast<size_t>(INT32_MAX) - 1) AfxThrowMemoryException();
+  // One pass straight into the storage: a unit per byte is the room every
+  // supported code page needs for well-formed text; more only when the
+  // converter asks for it.
+  unsigned short* units = result.GetBufferSetLength(static_cast<int>(length));
+  long long n = orv::platform::MultiByteToWideBuffer(code_page, text.data(), length, units, length);
+  if (n > static_cast<long long>(length)) {
+    if (n > INT32_MAX - 1) AfxThrowMemoryException();
+    units = result.GetBufferSetLength(static_cast<int>(n));
+    n = orv::platform::MultiByteToWideBuffer(code_page, text.data(), length, units,
+                                             static_cast<size_t>(n));
+  }
+  result.ReleaseBuffer(n < 0 ? 0 : static_cast<int>(n));
+  return result;
+}
+
+CString CString::FromUtf8(std::string_view text) { return FromMultiByte(CP_UTF8, text); }
+
+std::string CString::ToUtf8() const {
+  std::string out;
+  orv::platform::WideToMultiByte(CP_UTF8, GetString(), static_cast<size_t>(GetLength()), out);
+  return out;
+}
+
+std::u16string CString::ToU16String() const {
+  const unsigned short* units = GetString();
+  std::u16string out(static_cast<size_t>(GetLength()), u'\0');
+  for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char16_t>(units[i]);
+  return out;
+}
+
+std::ostream& operator<<(std::ostream& os, const CString& text) { return os << text.ToUtf8(); }
+
+CString::CString(const unsigned short* text, int length) {
   if (text != nullptr && length > 0) Assign(text, static_cast<size_t>(length));
 }
 
-CString::CString(const char16_t* text, int length) : data_(1, 0) {
+CString::CString(const char16_t* text, int length) {
   if (text == nullptr || length <= 0) return;
   data_.resize(static_cast<size_t>(length) + 1);
   CopyUnits(text, static_cast<size_t>(length), data_.begin());
   data_[static_cast<size_t>(length)] = 0;
 }
 
-CString::CString(char16_t unit, int repeat) : data_(1, 0) {
+CString::CString(char16_t unit, int repeat) {
   if (repeat <= 0) return;
   data_.assign(static_cast<size_t>(repeat) + 1, static_cast<unsigned short>(unit));
   data_.back() = 0;
@@ -94,7 +127,7 @@ CString::CString(std::u16string_view text) : CString(text.data(), static_cast<in
 CString& CString::operator=(CString&& other) noexcept {
   if (this != &other) {
     data_.swap(other.data_);
-    other.data_.assign(1, 0);
+    other.data_.clear();
   }
   return *this;
 }
@@ -114,15 +147,20 @@ CString& CString::operator=(const char* text) { return *this = CString(text); }
 CString& CString::operator=(char16_t unit) { return *this = CString(unit, 1); }
 
 void CString::Assign(const unsigned short* text, size_t length) {
-  std::vector<unsigned short, FrameworkAllocator<unsigned short>> next(length + 1);
+  std::vector<unsigned short, orv::framework::UnitAllocator<unsigned short>> next(length + 1);
   std::copy(text, text + length, next.begin());
   next[length] = 0;
   data_.swap(next);
 }
 
-void CString::Empty() { data_.assign(1, 0); }
+void CString::Empty() { data_.clear(); }
+
+void CString::Terminate() {
+  if (data_.empty()) data_.push_back(0);
+}
 
 unsigned short* CString::GetBuffer(int min_length) {
+  Terminate();
   size_t length = static_cast<size_t>(GetLength());
   if (min_length > 0 && static_cast<size_t>(min_length) > length) {
     data_.resize(static_cast<size_t>(min_length) + 1, 0);
@@ -132,12 +170,13 @@ unsigned short* CString::GetBuffer(int min_length) {
 
 unsigned short* CString::GetBufferSetLength(int length) {
   if (length < 0) length = 0;
-  data_.resize(static_cast<size_t>(length) + 1, 0);
+  data_.resize(static_cast<size_t>(length) + 1);
   data_[static_cast<size_t>(length)] = 0;
   return data_.data();
 }
 
 void CString::ReleaseBuffer(int new_length) {
+  Terminate();
   size_t capacity = data_.size() - 1;
   size_t length;
   if (new_length < 0) {
@@ -193,6 +232,7 @@ CString& CString::operator+=(char16_t unit) {
 }
 
 void CString::AppendChar(unsigned short unit) {
+  Terminate();
   data_.back() = unit;
   data_.push_back(0);
 }
@@ -316,6 +356,8 @@ int CString::Insert(int index, const CString& text) {
   if (index < 0) index = 0;
   if (index > length) index = length;
   CString copy(text);
+  if (copy.IsEmpty()) return length;
+  Terminate();
   data_.insert(data_.begin() + index, copy.data_.begin(), copy.data_.end() - 1);
   return GetLength();
 }
@@ -336,8 +378,9 @@ int CString::Delete(int index, int count) {
 namespace {
 
 template <typename Pred>
-void TrimLeftWhile(std::vector<unsigned short, FrameworkAllocator<unsigned short>>& data,
+void TrimLeftWhile(std::vector<unsigned short, orv::framework::UnitAllocator<unsigned short>>& data,
                    Pred pred) {
+  if (data.empty()) return;
   size_t length = data.size() - 1;
   size_t i = 0;
   while (i < length && pred(data[i])) ++i;
@@ -345,8 +388,9 @@ void TrimLeftWhile(std::vector<unsigned short, FrameworkAllocator<unsigned short
 }
 
 template <typename Pred>
-void TrimRightWhile(std::vector<unsigned short, FrameworkAllocator<unsigned short>>& data,
+void TrimRightWhile(std::vector<unsigned short, orv::framework::UnitAllocator<unsigned short>>& data,
                     Pred pred) {
+  if (data.empty()) return;
   size_t length = data.size() - 1;
   while (length > 0 && pred(data[length - 1])) --length;
   data.resize(length + 1);
@@ -393,7 +437,7 @@ CString& CString::MakeLower() {
 }
 
 CString& CString::MakeReverse() {
-  std::reverse(data_.begin(), data_.end() - 1);
+  if (!data_.empty()) std::reverse(data_.begin(), data_.end() - 1);
   return *this;
 }
 

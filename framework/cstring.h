@@ -11,23 +11,61 @@
 // negative count gives an empty result, a start past the end finds nothing).
 // GetAt/SetAt/operator[] require an index inside the string.
 //
+// The empty string holds no storage: default construction and moves never
+// allocate, and a moved-from string is the empty string.
+//
+// Conversions to and from UTF-8 are explicit (FromUtf8, ToUtf8, operator<<);
+// std::u16string_view and std::u16string give and take copies of the text.
+//
 // Allocation failure raises CMemoryException. Not thread-safe for concurrent
 // writes of one object; distinct objects are independent.
 #ifndef ORV_FRAMEWORK_CSTRING_H_
 #define ORV_FRAMEWORK_CSTRING_H_
 
 #include <cstdarg>
+#include <iosfwd>
+#include <new>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "framework/allocator.h"
+#include "framework/tchar.h"
 #include "platform/core/win_types.h"
+
+namespace orv::framework {
+
+// CString's storage allocator: FrameworkAllocator's failure rule, and units a
+// resize adds are left unset instead of zeroed (CString writes every unit it
+// adds before anything reads it).
+template <typename T>
+struct UnitAllocator : FrameworkAllocator<T> {
+  using value_type = T;
+  template <typename U>
+  struct rebind {
+    using other = UnitAllocator<U>;
+  };
+  UnitAllocator() = default;
+  template <typename U>
+  UnitAllocator(const UnitAllocator<U>&) {}
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+}  // namespace orv::framework
 
 typedef unsigned short* BSTR;
 
 class ORV_FRAMEWORK_API CString {
  public:
-  CString();
+  CString() noexcept = default;
   CString(const CString& other) = default;
   CString(CString&& other) noexcept;
   CString(const unsigned short* text);  // null gives the empty string
@@ -39,6 +77,17 @@ class ORV_FRAMEWORK_API CString {
   CString(std::u16string_view text);
   ~CString() = default;
 
+  // `text` decoded from UTF-8, whatever the system code page; each invalid
+  // sequence becomes U+FFFD.
+  static CString FromUtf8(std::string_view text);
+  // `text` decoded from `code_page` (CP_ACP included) in one pass; each
+  // invalid sequence becomes U+FFFD; empty for an unsupported code page.
+  static CString FromMultiByte(UINT code_page, std::string_view text);
+  // The text in UTF-8; a lone surrogate becomes U+FFFD.
+  std::string ToUtf8() const;
+  // A copy of the text as a standard string.
+  std::u16string ToU16String() const;
+
   CString& operator=(const CString& other) = default;
   CString& operator=(CString&& other) noexcept;
   CString& operator=(const unsigned short* text);
@@ -46,18 +95,21 @@ class ORV_FRAMEWORK_API CString {
   CString& operator=(const char* text);
   CString& operator=(char16_t unit);
 
-  int GetLength() const { return static_cast<int>(data_.size()) - 1; }
-  bool IsEmpty() const { return data_.size() == 1; }
+  int GetLength() const { return data_.empty() ? 0 : static_cast<int>(data_.size()) - 1; }
+  bool IsEmpty() const { return data_.size() <= 1; }
   void Empty();
-  unsigned short GetAt(int index) const { return data_[static_cast<size_t>(index)]; }
-  unsigned short operator[](int index) const { return data_[static_cast<size_t>(index)]; }
+  unsigned short GetAt(int index) const { return GetString()[index]; }
+  unsigned short operator[](int index) const { return GetString()[index]; }
   void SetAt(int index, unsigned short unit) { data_[static_cast<size_t>(index)] = unit; }
   // The zero-terminated text; valid until the string is next changed.
-  const unsigned short* GetString() const { return data_.data(); }
+  const unsigned short* GetString() const { return data_.empty() ? kEmpty : data_.data(); }
 
   // Writable storage of at least `min_length` units plus a terminator. Call
   // ReleaseBuffer(length) afterwards; -1 takes the text up to its first zero.
+  // Units past the old length are zero.
   unsigned short* GetBuffer(int min_length = 0);
+  // Writable storage of exactly `length` units plus a terminator; the text
+  // keeps its first units, units past the old length are not set.
   unsigned short* GetBufferSetLength(int length);
   void ReleaseBuffer(int new_length = -1);
 
@@ -119,9 +171,14 @@ class ORV_FRAMEWORK_API CString {
   BSTR AllocSysString() const;
 
  private:
-  void Assign(const unsigned short* text, size_t length);
+  static constexpr unsigned short kEmpty[1] = {0};
 
-  std::vector<unsigned short, FrameworkAllocator<unsigned short>> data_;  // text, then a zero
+  void Assign(const unsigned short* text, size_t length);
+  // Makes the storage hold at least the terminator.
+  void Terminate();
+
+  // Empty, or the text followed by a zero unit.
+  std::vector<unsigned short, orv::framework::UnitAllocator<unsigned short>> data_;
 };
 
 ORV_FRAMEWORK_API bool operator==(const CString& a, const CString& b);
@@ -136,5 +193,8 @@ ORV_FRAMEWORK_API CString operator+(const CString& a, const CString& b);
 ORV_FRAMEWORK_API CString operator+(const CString& a, const char16_t* b);
 ORV_FRAMEWORK_API CString operator+(const char16_t* a, const CString& b);
 ORV_FRAMEWORK_API CString operator+(const CString& a, char16_t b);
+
+// Writes the text in UTF-8.
+ORV_FRAMEWORK_API std::ostream& operator<<(std::ostream& os, const CString& text);
 
 #endif  // ORV_FRAMEWORK_CSTRING_H_

@@ -5,9 +5,101 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <locale.h>
+#include <new>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+// Counts this thread's allocations, so that a test can tell an operation
+// that allocates from one that does not.
+namespace {
+thread_local long t_allocations = 0;
+}  // namespace
+
+void* operator new(size_t size) {
+  ++t_allocations;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+  ++t_allocations;
+  return std::malloc(size == 0 ? 1 : size);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
+
+TEST(CString, MovesAndEmptyStringsNeverAllocate) {
+  CString text(u"some text that is moved");
+  const unsigned short* storage = text.GetString();
+  long before = t_allocations;
+  CString moved(std::move(text));
+  CString assigned;
+  assigned = std::move(moved);
+  CString empty;
+  CString copy_of_empty(empty);
+  moved.Empty();
+  EXPECT_EQ(t_allocations, before);
+  EXPECT_EQ(assigned.GetString(), storage) << "the storage itself moves";
+  for (const CString* gone : {&text, &moved, &empty, &copy_of_empty}) {
+    EXPECT_TRUE(gone->IsEmpty());
+    EXPECT_EQ(gone->GetLength(), 0);
+    EXPECT_EQ(gone->GetString()[0], 0);
+  }
+  // A moved-from string is a string like any other.
+  text += u"again";
+  text.AppendChar('!');
+  moved.Insert(0, CString(u"in"));
+  EXPECT_EQ(text, u"again!");
+  EXPECT_EQ(moved, u"in");
+  CString trimmed;
+  EXPECT_EQ(trimmed.Trim().MakeReverse().MakeUpper(), u"");
+  EXPECT_EQ(trimmed.GetBuffer(0)[0], 0);
+  trimmed.ReleaseBuffer();
+  EXPECT_TRUE(trimmed.IsEmpty());
+}
+
+TEST(CString, Utf8BothWaysWhateverTheSystemCodePage) {
+  const struct {
+    std::string_view utf8;
+    std::u16string_view units;
+  } cases[] = {
+      {"", u""},
+      {"plain", u"plain"},
+      {"\xE4\xB8\xAD\xC3\xA9", u"\u4E2D\u00E9"},
+      {"\xF0\x9F\x98\x80", u"\U0001F600"},
+      {std::string_view("a\0b", 3), std::u16string_view(u"a\0b", 3)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.utf8));
+    CString text = CString::FromUtf8(c.utf8);
+    EXPECT_EQ(text.ToU16String(), c.units);
+    EXPECT_EQ(text.ToUtf8(), c.utf8);
+    EXPECT_EQ(CString(c.units), text);
+  }
+  // Each invalid sequence becomes one U+FFFD on the way in, as does a lone
+  // surrogate on the way out.
+  EXPECT_EQ(CString::FromUtf8("a\xFF\xE4\xB8z").ToU16String(), u"a\uFFFD\uFFFDz");
+  const unsigned short lone[] = {'x', 0xD800, 'y'};
+  EXPECT_EQ(CString(lone, 3).ToUtf8(), "x\xEF\xBF\xBDy");
+  std::ostringstream os;
+  os << CString(u"\u4E2D=") << 1;
+  EXPECT_EQ(os.str(), "\xE4\xB8\xAD=1");
+}
+
+TEST(CString, GenericTextNamesMakeSixteenBitText) {
+  LPCTSTR literal = _T("text");
+  const TCHAR other[] = TEXT("other");
+  CString joined = CString(literal) + other;
+  EXPECT_EQ(joined, u"textother");
+  LPCWSTR units = joined.GetString();
+  EXPECT_EQ(units[4], 'o');
+  static_assert(sizeof(TCHAR) == 2 && sizeof(WCHAR) == 2, "16-bit text");
+}
 
 TEST(CString, ConstructsFromEveryTextForm) {
   const unsigned short units[] = {'a', 'b', 0};

@@ -1,8 +1,10 @@
 #include "framework/window.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -10,7 +12,27 @@ struct HandleMaps {
   std::mutex lock;
   std::unordered_map<HWND, CWnd*> permanent;
   std::unordered_map<HWND, std::unique_ptr<CWnd>> temporary;
+  // The temporary map's size at which FromHandle next drops the objects of
+  // destroyed windows: twice what survived the last pruning, so that pruning
+  // costs O(1) per object made and the map stays within twice the live ones.
+  size_t prune_at = kMinPruneAt;
+  static constexpr size_t kMinPruneAt = 64;
 };
+
+// Moves the temporary objects of windows that no longer exist out of the map
+// into `doomed` (to be deleted once the lock is let go). Holds the maps' lock.
+void PruneDestroyed(HandleMaps& maps, std::vector<std::unique_ptr<CWnd>>& doomed) {
+  for (auto it = maps.temporary.begin(); it != maps.temporary.end();) {
+    if (::IsWindow(it->first)) {
+      ++it;
+      continue;
+    }
+    it->second->m_hWnd = nullptr;  // its window is gone: deleting it destroys nothing
+    doomed.push_back(std::move(it->second));
+    it = maps.temporary.erase(it);
+  }
+  maps.prune_at = std::max(HandleMaps::kMinPruneAt, 2 * maps.temporary.size());
+}
 
 HandleMaps& Maps() {
   static HandleMaps* maps = new HandleMaps();  // outlives every window object
@@ -81,15 +103,24 @@ BOOL CWnd::DestroyWindow() {
 CWnd* CWnd::FromHandle(HWND window) {
   if (window == nullptr || !::IsWindow(window)) return nullptr;
   HandleMaps& maps = Maps();
+  std::vector<std::unique_ptr<CWnd>> doomed;  // deleted after the lock is let go
   std::lock_guard<std::mutex> hold(maps.lock);
   auto permanent = maps.permanent.find(window);
   if (permanent != maps.permanent.end()) return permanent->second;
-  std::unique_ptr<CWnd>& temporary = maps.temporary[window];
-  if (temporary == nullptr) {
-    temporary = std::make_unique<CWnd>();
-    temporary->m_hWnd = window;  // not in the permanent map: destroys nothing when deleted
-  }
-  return temporary.get();
+  auto found = maps.temporary.find(window);
+  if (found != maps.temporary.end()) return found->second.get();
+  if (maps.temporary.size() >= maps.prune_at) PruneDestroyed(maps, doomed);
+  auto made = std::make_unique<CWnd>();
+  made->m_hWnd = window;  // not in the permanent map: destroys nothing when deleted
+  CWnd* result = made.get();
+  maps.temporary.emplace(window, std::move(made));
+  return result;
+}
+
+size_t CWnd::TemporaryObjectCount() {
+  HandleMaps& maps = Maps();
+  std::lock_guard<std::mutex> hold(maps.lock);
+  return maps.temporary.size();
 }
 
 CWnd* CWnd::FromHandlePermanent(HWND window) {
@@ -105,6 +136,7 @@ void CWnd::DeleteTempMap() {
     HandleMaps& maps = Maps();
     std::lock_guard<std::mutex> hold(maps.lock);
     doomed.swap(maps.temporary);
+    maps.prune_at = HandleMaps::kMinPruneAt;
   }
   for (auto& entry : doomed) entry.second->m_hWnd = nullptr;
 }

@@ -7,8 +7,10 @@
 // until Detach or its destruction; destroying the object destroys its window
 // (and so the windows below it). FromHandle of a handle that has no permanent
 // object hands out a temporary object owned by the framework, kept until
-// DeleteTempMap; callers never delete what FromHandle returns. The handle maps
-// are guarded by a lock; a window's calls belong on the thread that owns it.
+// DeleteTempMap or, once its window has been destroyed, until a later
+// FromHandle prunes it; callers never delete what FromHandle returns. The
+// handle maps are guarded by a lock; a window's calls belong on the thread
+// that owns it.
 #ifndef ORV_FRAMEWORK_WINDOW_H_
 #define ORV_FRAMEWORK_WINDOW_H_
 
@@ -44,6 +46,10 @@ class ORV_FRAMEWORK_API CWnd : public CCmdTarget {
   static CWnd* FromHandlePermanent(HWND window);
   // Deletes every temporary object FromHandle made; pointers to them die.
   static void DeleteTempMap();
+  // The number of temporary objects alive (for diagnostics; takes the lock).
+  // It stays within about twice the live windows that have one, whatever
+  // number of windows come and go.
+  static size_t TemporaryObjectCount();
 
   // The platform's calls on this window, with their results.
   BOOL EnableWindow(BOOL enable = TRUE);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -78,6 +79,33 @@ TEST(CWndTest, DestructionDestroysTheWindowAndItsChildren) {
     top_handle = scoped.m_hWnd;
   }
   EXPECT_FALSE(IsWindow(top_handle));
+}
+
+}  // namespace
+
+namespace {
+
+// Windows that come and go, each seen once through FromHandle, leave no
+// temporary objects behind; the temporary object of a window that lives on
+// stays the same object throughout.
+TEST(CWndTest, TemporaryObjectsOfDestroyedWindowsArePruned) {
+  CWnd::DeleteTempMap();
+  CWnd top;
+  ASSERT_TRUE(top.Create(WS_VISIBLE, nullptr));
+  HWND kept = orv::platform::CreateWindowHandle(top.m_hWnd, WS_VISIBLE);
+  CWnd* kept_object = CWnd::FromHandle(kept);
+  size_t most = 0;
+  for (int i = 0; i < 20000; ++i) {
+    HWND churn = orv::platform::CreateWindowHandle(top.m_hWnd, WS_VISIBLE);
+    ASSERT_NE(CWnd::FromHandle(churn), nullptr);
+    ASSERT_TRUE(DestroyWindow(churn));
+    most = std::max(most, CWnd::TemporaryObjectCount());
+  }
+  EXPECT_LE(most, 200u);
+  EXPECT_EQ(CWnd::FromHandle(kept), kept_object);
+  EXPECT_EQ(kept_object->m_hWnd, kept);
+  CWnd::DeleteTempMap();
+  EXPECT_EQ(CWnd::TemporaryObjectCount(), 0u);
 }
 
 }  // namespace

@@ -23,69 +23,82 @@ size_t WideLength(const unsigned short* text) {
   return n;
 }
 
-// A per-thread conversion buffer, reused between calls so that large texts
-// are converted once, straight into it, without zero-filling.
-class Scratch {
- public:
-  char* Get(size_t size) {
-    if (size > size_) {
-      data_.reset(new (std::nothrow) char[size]);
-      if (data_ == nullptr) {
-        size_ = 0;
-        AfxThrowMemoryException();
-      }
-      size_ = size;
-    }
-    return data_.get();
+// The units of a string before its first zero unit. The string's length
+// bounds the scan, so it can look at four units at a time.
+size_t TextLength(const CString& text) {
+  const unsigned short* units = text.GetString();
+  size_t length = static_cast<size_t>(text.GetLength());
+  size_t n = 0;
+  constexpr uint64_t kLow = 0x0001000100010001u;
+  constexpr uint64_t kHigh = 0x8000800080008000u;
+  for (; n + 4 <= length; n += 4) {
+    uint64_t word;
+    std::memcpy(&word, units + n, sizeof word);
+    if (((word - kLow) & ~word & kHigh) != 0) break;  // one of the four is zero
   }
-  // Drops a buffer grown far past ordinary use.
-  void Trim() {
-    if (size_ > kKeep) {
-      data_.reset();
-      size_ = 0;
-    }
-  }
-
- private:
-  static constexpr size_t kKeep = 4u << 20;
-  std::unique_ptr<char[]> data_;
-  size_t size_ = 0;
-};
-
-thread_local Scratch t_scratch;
-
-// `text` with its terminator in `code_page`, in the thread's scratch buffer
-// (valid until the next conversion on this thread); the terminator is the last byte.
-std::string_view NarrowWithTerminator(UINT code_page, const unsigned short* text) {
-  size_t units = WideLength(text) + 1;
-  size_t capacity = (units + 10) * orv::platform::MaxBytesPerUnit(code_page);
-  char* out = t_scratch.Get(capacity);
-  long long n = orv::platform::WideToMultiByteBuffer(code_page, text, units, out, capacity);
-  return std::string_view(out, n < 0 ? 0 : static_cast<size_t>(n));
+  while (n < length && units[n] != 0) ++n;
+  return n;
 }
 
-std::vector<unsigned short> WideWithTerminator(UINT code_page, const char* text) {
-  std::vector<unsigned short> out;
-  orv::platform::MultiByteToWide(code_page, text, std::strlen(text) + 1, out);
-  return out;
-}
-
-// A new array of `size` bytes: `bytes` at its start, zeros after them.
-char* NewNarrowArray(std::string_view bytes, size_t size) {
-  char* array = new (std::nothrow) char[size];
+// A new array (delete[]) of `count` elements left unset, for results that are
+// written once, straight into it. CMemoryException when it cannot be had.
+template <typename T>
+T* NewUnsetArray(size_t count) {
+  if (count > static_cast<size_t>(-1) / sizeof(T)) AfxThrowMemoryException();
+  T* array = new (std::nothrow) T[count];
   if (array == nullptr) AfxThrowMemoryException();
-  size_t n = std::min(bytes.size(), size);
-  std::memcpy(array, bytes.data(), n);
-  std::memset(array + n, 0, size - n);
-  t_scratch.Trim();
   return array;
 }
 
-// The text up to its first zero unit, converted from `code_page`.
-CString WideText(const std::vector<unsigned short>& units) {
-  size_t n = 0;
-  while (n < units.size() && units[n] != 0) ++n;
-  return CString(units.data(), static_cast<int>(n));
+// `units` of `text` converted to `code_page` in one pass into a new array
+// (delete[]) of room for the result plus `spare` zero bytes, which follow it.
+// `*size` gets the bytes of the result; null for an unsupported code page.
+char* NarrowArray(UINT code_page, const unsigned short* text, size_t units, size_t spare,
+                  size_t* size) {
+  size_t per_unit = orv::platform::MaxBytesPerUnit(code_page);
+  if (per_unit == 0) return nullptr;
+  if (units > (static_cast<size_t>(-1) - spare) / per_unit) AfxThrowMemoryException();
+  // The room the fast paths need: the result always fits in it.
+  size_t room = units * per_unit;
+  char* array = NewUnsetArray<char>(room + spare);
+  long long n = orv::platform::WideToMultiByteBuffer(code_page, text, units, array, room);
+  if (n > static_cast<long long>(room)) {  // never with the converters we ship
+    delete[] array;
+    room = static_cast<size_t>(n);
+    array = NewUnsetArray<char>(room + spare);
+    n = orv::platform::WideToMultiByteBuffer(code_page, text, units, array, room);
+  }
+  *size = n < 0 ? 0 : static_cast<size_t>(n);
+  std::memset(array + *size, 0, spare);
+  return array;
+}
+
+// The same to wide text: `length` bytes of `text` in `code_page`, then
+// `spare` zero units.
+unsigned short* WideArray(UINT code_page, const char* text, size_t length, size_t spare,
+                          size_t* size) {
+  if (orv::platform::MaxBytesPerUnit(code_page) == 0) return nullptr;
+  size_t room = length;  // a unit per byte at most for well-formed text
+  unsigned short* array = NewUnsetArray<unsigned short>(room + spare);
+  long long n = orv::platform::MultiByteToWideBuffer(code_page, text, length, array, room);
+  if (n > static_cast<long long>(room)) {
+    delete[] array;
+    room = static_cast<size_t>(n);
+    array = NewUnsetArray<unsigned short>(room + spare);
+    n = orv::platform::MultiByteToWideBuffer(code_page, text, length, array, room);
+  }
+  *size = n < 0 ? 0 : static_cast<size_t>(n);
+  std::fill(array + *size, array + *size + spare, 0);
+  return array;
+}
+
+// `length` bytes of `text` in `code_page` as a string up to its first zero
+// unit; empty for an unsupported code page.
+CString WideString(UINT code_page, const char* text, size_t length) {
+  CString result = CString::FromMultiByte(code_page, std::string_view(text, length));
+  result.GetBuffer(0);
+  result.ReleaseBuffer(-1);  // ends at the first zero unit
+  return result;
 }
 
 HRESULT HresultFromLastError() {
@@ -99,36 +112,37 @@ HRESULT HresultFromLastError() {
 
 unsigned short* COrvUtility::ANSIToUnicode1(const char* text) {
   if (text == nullptr) return nullptr;
-  std::vector<unsigned short> units = WideWithTerminator(CP_ACP, text);
-  unsigned short* array = AfxNewArray<unsigned short>(units.size() + 1);
-  std::copy(units.begin(), units.end(), array);
-  return array;
+  size_t units = 0;
+  return WideArray(CP_ACP, text, std::strlen(text), 2, &units);
 }
 
 CString COrvUtility::ANSIToUnicode2(const char* text) {
   if (text == nullptr) return CString();
-  return WideText(WideWithTerminator(CP_ACP, text));
+  return WideString(CP_ACP, text, std::strlen(text));
 }
 
 char* COrvUtility::UnicodeToANSI(const unsigned short* text) {
   if (text == nullptr) return AfxNewArray<char>(1);
-  std::string_view bytes = NarrowWithTerminator(CP_ACP, text);
-  return NewNarrowArray(bytes, bytes.size() + 1);
+  size_t bytes = 0;
+  return NarrowArray(CP_ACP, text, WideLength(text), 2, &bytes);
 }
 
-char* COrvUtility::UnicodeToANSI(const CString& text) { return UnicodeToANSI(text.GetString()); }
+char* COrvUtility::UnicodeToANSI(const CString& text) {
+  size_t bytes = 0;
+  return NarrowArray(CP_ACP, text.GetString(), TextLength(text), 2, &bytes);
+}
 
 CString COrvUtility::ConvertGbkByteArrayToCString(unsigned char* bytes, int count) {
   if (bytes == nullptr || count <= 0) return CString();
+  size_t n = static_cast<size_t>(count);
+  const char* text = reinterpret_cast<const char*>(bytes);
+  if (std::memchr(bytes, 0, n) == nullptr) return WideString(kGbk, text, n);
   std::string kept;
-  kept.reserve(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) {
+  kept.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
     if (bytes[i] != 0) kept.push_back(static_cast<char>(bytes[i]));
   }
-  if (kept.empty()) return CString();
-  std::vector<unsigned short> units;
-  orv::platform::MultiByteToWide(kGbk, kept.data(), kept.size(), units);
-  return CString(units.data(), static_cast<int>(units.size()));
+  return WideString(kGbk, kept.data(), kept.size());
 }
 
 namespace {
@@ -169,7 +183,11 @@ unsigned char* COrvUtility::ConvertStringToGbkByteArray(int* length, const CStri
   if (array == nullptr) AfxThrowMemoryException();
   orv::platform::UnitTable* table = orv::platform::UnitTableForCodePage(kGbk);
   if (table != nullptr && PairsFromTable(*table, text.GetString(), units, array)) return array;
-  std::string_view g = NarrowWithTerminator(kGbk, text.GetString());
+  // The stream of the text with its terminator.
+  size_t g_size = 0;
+  std::unique_ptr<char[]> g_bytes(NarrowArray(kGbk, text.GetString(),
+                                              TextLength(text), 1, &g_size));
+  std::string_view g(g_bytes.get(), g_size + 1);
   const auto* bytes = reinterpret_cast<const unsigned char*>(g.data());
   size_t next = 0;
   size_t i = 0;
@@ -194,7 +212,6 @@ unsigned char* COrvUtility::ConvertStringToGbkByteArray(int* length, const CStri
     }
   }
   std::memset(array + 2 * i, 0, size - 2 * i);
-  t_scratch.Trim();
   return array;
 }
 
@@ -202,48 +219,46 @@ int COrvUtility::ToWideString(unsigned short*& out, const char* text, int length
                               int addTerminator) {
   if (text == nullptr || length == 0 || length < -1) return 0;
   size_t bytes = length == -1 ? std::strlen(text) : static_cast<size_t>(length);
-  std::vector<unsigned short> units;
-  orv::platform::MultiByteToWide(CP_ACP, text, bytes, units);
-  if (units.empty()) return 0;
-  unsigned short* array = AfxNewArray<unsigned short>(units.size() + (addTerminator ? 1 : 0));
-  std::copy(units.begin(), units.end(), array);
+  size_t units = 0;
+  unsigned short* array = WideArray(CP_ACP, text, bytes, addTerminator ? 1 : 0, &units);
+  if (units == 0 || units > INT32_MAX) {
+    delete[] array;
+    return 0;
+  }
   out = array;
-  return static_cast<int>(units.size());
+  return static_cast<int>(units);
 }
 
 int COrvUtility::ToMultiBytes(char*& out, const unsigned short* text, int length,
                               int addTerminator) {
   if (text == nullptr || length == 0 || length < -1) return 0;
   size_t units = length == -1 ? WideLength(text) : static_cast<size_t>(length);
-  std::string bytes;
-  orv::platform::WideToMultiByte(CP_ACP, text, units, bytes);
-  if (bytes.empty()) return 0;
-  out = NewNarrowArray(bytes, bytes.size() + (addTerminator ? 1 : 0));
-  return static_cast<int>(bytes.size());
+  size_t bytes = 0;
+  char* array = NarrowArray(CP_ACP, text, units, addTerminator ? 1 : 0, &bytes);
+  if (bytes == 0 || bytes > INT32_MAX) {  // an int cannot count the result: a failure
+    delete[] array;
+    return 0;
+  }
+  out = array;
+  return static_cast<int>(bytes);
 }
 
 HRESULT COrvUtility::UnicodeToAnsi(const unsigned short* text, char** out) {
   if (out == nullptr) return E_INVALIDARG;
-  if (text == nullptr) {
-    *out = nullptr;
-    return S_OK;
-  }
-  int c = static_cast<int>(WideLength(text)) + 1;
-  // Two bytes per unit hold any double-byte code page; a UTF-8 system code
-  // page may need more, so the block grows to what the text needs.
-  int needed = WideCharToMultiByte(CP_ACP, 0, text, c, nullptr, 0, nullptr, nullptr);
-  size_t size = std::max<size_t>(2 * static_cast<size_t>(c), static_cast<size_t>(needed));
+  *out = nullptr;
+  if (text == nullptr) return S_OK;
+  size_t c = WideLength(text) + 1;
+  size_t per_unit = orv::platform::MaxBytesPerUnit(CP_ACP);
+  if (c > static_cast<size_t>(-1) / std::max<size_t>(per_unit, 2)) return E_OUTOFMEMORY;
+  // At least two bytes per unit, as callers have always had; the fast paths'
+  // room (every unit's most bytes) when the code page needs more.
+  size_t size = c * std::max<size_t>(per_unit, 2);
   char* block = static_cast<char*>(CoTaskMemAlloc(size));
-  if (block == nullptr) {
-    *out = nullptr;
-    return E_OUTOFMEMORY;
-  }
-  if (WideCharToMultiByte(CP_ACP, 0, text, c, block, static_cast<int>(size), nullptr, nullptr) ==
-      0) {
-    HRESULT result = HresultFromLastError();
+  if (block == nullptr) return E_OUTOFMEMORY;
+  long long n = orv::platform::WideToMultiByteBuffer(CP_ACP, text, c, block, size);
+  if (n < 0 || n > static_cast<long long>(size)) {
     CoTaskMemFree(block);
-    *out = nullptr;
-    return result;
+    return static_cast<HRESULT>(0x80070000u | ERROR_NO_UNICODE_TRANSLATION);
   }
   *out = block;
   return S_OK;
@@ -273,12 +288,13 @@ HRESULT COrvUtility::AnsiToUnicode(const char* text, unsigned short** out) {
 }
 
 char* COrvUtility::ConvertStringToChar(const CString& text) {
-  std::string_view bytes = NarrowWithTerminator(kGbk, text.GetString());
-  return NewNarrowArray(bytes, bytes.size() + 1);
+  size_t bytes = 0;
+  return NarrowArray(kGbk, text.GetString(), TextLength(text), 2, &bytes);
 }
 
 int COrvUtility::ConvertStringToInt(const CString& text) {
-  std::string bytes(NarrowWithTerminator(kGbk, text.GetString()));
+  std::string bytes;
+  orv::platform::WideToMultiByte(kGbk, text.GetString(), TextLength(text), bytes);
   const char* p = bytes.c_str();
   while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
   bool negative = false;
@@ -294,24 +310,28 @@ int COrvUtility::ConvertStringToInt(const CString& text) {
 
 CString COrvUtility::ConvertCharToString(const char* text) {
   if (text == nullptr) return CString();
-  return WideText(WideWithTerminator(CP_ACP, text));
+  return WideString(CP_ACP, text, std::strlen(text));
 }
 
 char* COrvUtility::ConvertStringToANSIChar(unsigned int codePage, const CString& text,
                                            int& length) {
-  int n = WideCharToMultiByte(codePage, 0, text.GetString(), -1, nullptr, 0, nullptr, nullptr);
-  length = n;
-  if (n <= 0) return nullptr;
-  char* array = AfxNewArray<char>(static_cast<size_t>(n));
-  WideCharToMultiByte(codePage, 0, text.GetString(), -1, array, n, nullptr, nullptr);
+  length = 0;
+  size_t bytes = 0;
+  char* array = NarrowArray(codePage, text.GetString(), TextLength(text), 1, &bytes);
+  if (array == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (bytes >= INT32_MAX) {  // an int cannot count the result: a failure
+    delete[] array;
+    SetLastError(ERROR_ARITHMETIC_OVERFLOW);
+    return nullptr;
+  }
+  length = static_cast<int>(bytes) + 1;  // the terminator counts
   return array;
 }
 
 CString COrvUtility::ConvertANSICharToString(unsigned int codePage, char* text) {
   if (text == nullptr) return CString();
-  int n = MultiByteToWideChar(codePage, 0, text, -1, nullptr, 0);
-  if (n <= 0) return CString();
-  std::vector<unsigned short> units(static_cast<size_t>(n));
-  MultiByteToWideChar(codePage, 0, text, -1, units.data(), n);
-  return WideText(units);
+  return WideString(codePage, text, std::strlen(text));
 }

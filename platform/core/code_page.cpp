@@ -160,24 +160,63 @@ UConverter* ConverterFor(UINT code_page, CallbackState** state) {
   return cache.Get(Resolve(code_page), state);
 }
 
-// Converts wide text; returns the byte count or -1 on a failure other than
-// "does not fit" (which `*overflow` reports).
-int32_t FromWide(UConverter* converter, const UChar* text, int32_t length, char* out,
-                 int32_t capacity, bool* overflow) {
-  UErrorCode error = U_ZERO_ERROR;
-  int32_t n = ucnv_fromUChars(converter, out, capacity, text, length, &error);
-  *overflow = (error == U_BUFFER_OVERFLOW_ERROR);
-  if (U_FAILURE(error) && !*overflow) return -1;
-  return n;
+// ICU's calls take int32 sizes; longer texts go through in windows of this many
+// units or bytes on either side.
+constexpr size_t kWindow = size_t{1} << 28;
+
+// Converts `length` source units (UChar or char) through the converter into
+// `out` (room for `capacity` target units), in windows, so that no size is
+// limited to int32. What does not fit is converted into a spill buffer and
+// only counted. `step` is ucnv_fromUnicode or ucnv_toUnicode with the
+// converter bound. Returns the target units the whole text takes (more than
+// `capacity` when it did not fit), or -1 when the converter fails.
+template <typename Source, typename Target, typename Step>
+long long Stream(const Step& step, const Source* text, size_t length, Target* out,
+                 size_t capacity) {
+  const Source* source = text;
+  const Source* end = text + length;
+  size_t written = 0;
+  long long total = 0;
+  Target spill[16384 / sizeof(Target)];
+  constexpr size_t kSpill = sizeof spill / sizeof spill[0];
+  for (;;) {
+    bool spilling = written == capacity;
+    Target* target = spilling ? spill : out + written;
+    Target* target_limit =
+        spilling ? spill + kSpill : target + std::min(capacity - written, kWindow);
+    const Source* source_limit = source + std::min(static_cast<size_t>(end - source), kWindow);
+    bool flush = source_limit == end;
+    Target* first = target;
+    UErrorCode error = U_ZERO_ERROR;
+    step(&target, target_limit, &source, source_limit, flush, &error);
+    size_t n = static_cast<size_t>(target - first);
+    total += static_cast<long long>(n);
+    if (!spilling) written += n;
+    if (error == U_BUFFER_OVERFLOW_ERROR) continue;
+    if (U_FAILURE(error)) return -1;
+    if (flush) return total;
+  }
 }
 
-int32_t ToWide(UConverter* converter, const char* text, int32_t length, UChar* out,
-               int32_t capacity, bool* overflow) {
-  UErrorCode error = U_ZERO_ERROR;
-  int32_t n = ucnv_toUChars(converter, out, capacity, text, length, &error);
-  *overflow = (error == U_BUFFER_OVERFLOW_ERROR);
-  if (U_FAILURE(error) && !*overflow) return -1;
-  return n;
+long long FromWideStreaming(UConverter* converter, const UChar* text, size_t length, char* out,
+                            size_t capacity) {
+  ucnv_resetFromUnicode(converter);
+  auto step = [converter](char** target, const char* target_limit, const UChar** source,
+                          const UChar* source_limit, bool flush, UErrorCode* error) {
+    ucnv_fromUnicode(converter, target, target_limit, source, source_limit, nullptr, flush,
+                     error);
+  };
+  return Stream(step, text, length, out, capacity);
+}
+
+long long ToWideStreaming(UConverter* converter, const char* text, size_t length, UChar* out,
+                          size_t capacity) {
+  ucnv_resetToUnicode(converter);
+  auto step = [converter](UChar** target, const UChar* target_limit, const char** source,
+                          const char* source_limit, bool flush, UErrorCode* error) {
+    ucnv_toUnicode(converter, target, target_limit, source, source_limit, nullptr, flush, error);
+  };
+  return Stream(step, text, length, out, capacity);
 }
 
 // Encodes through a unit table; -1 when the text holds a surrogate, which the
@@ -187,18 +226,95 @@ long long EncodeWithTable(orv::platform::UnitTable& table, const unsigned short*
   char* p = out;
   for (size_t i = 0; i < length; ++i) {
     unsigned short unit = text[i];
-    if (unit >= 0xD800 && unit <= 0xDFFF) return -1;
     uint16_t entry = table.Get(unit);
-    if (entry == orv::platform::UnitTable::kUnmapped) {
-      *p++ = '?';
-    } else if (entry < 0x100) {
+    if (entry < 0x100) {
       *p++ = static_cast<char>(entry);
+    } else if (entry != orv::platform::UnitTable::kUnmapped) {
+      p[0] = static_cast<char>(entry >> 8);
+      p[1] = static_cast<char>(entry & 0xFF);
+      p += 2;
     } else {
-      *p++ = static_cast<char>(entry >> 8);
-      *p++ = static_cast<char>(entry & 0xFF);
+      if (unit >= 0xD800 && unit <= 0xDFFF) return -1;  // surrogates are unmapped
+      *p++ = '?';
     }
   }
   return p - out;
+}
+
+// Decodes through a unit table until the first byte sequence the table does
+// not give (an invalid or unassigned one, or a character beyond the BMP).
+// Returns the units written; `*consumed` gets the bytes taken, always whole
+// characters, so the converter can take over from there.
+size_t DecodeWithTable(orv::platform::UnitTable& table, const char* text, size_t length,
+                       unsigned short* out, size_t* consumed) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  size_t i = 0;
+  unsigned short* p = out;
+  while (i < length) {
+    uint16_t unit = table.Single(bytes[i]);
+    if (unit == orv::platform::UnitTable::kLead) {
+      if (i + 1 == length) break;
+      unit = table.Pair(bytes[i], bytes[i + 1]);
+      if (unit == orv::platform::UnitTable::kUnmapped) break;
+      *p++ = unit;
+      i += 2;
+      continue;
+    }
+    if (unit == orv::platform::UnitTable::kUnmapped) break;
+    *p++ = unit;
+    ++i;
+  }
+  *consumed = i;
+  return static_cast<size_t>(p - out);
+}
+
+// Decodes well-formed UTF-8 until the first ill-formed or truncated sequence.
+// Returns the units written; `*consumed` gets the bytes taken (whole
+// characters).
+size_t DecodeUtf8(const char* text, size_t length, unsigned short* out, size_t* consumed) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text);
+  size_t i = 0;
+  unsigned short* p = out;
+  while (i < length) {
+    unsigned c = s[i];
+    if (c < 0x80) {
+      *p++ = static_cast<unsigned short>(c);
+      ++i;
+      continue;
+    }
+    if (c >= 0xC2 && c <= 0xDF) {
+      if (i + 1 >= length || (s[i + 1] & 0xC0) != 0x80) break;
+      *p++ = static_cast<unsigned short>((c & 0x1F) << 6 | (s[i + 1] & 0x3F));
+      i += 2;
+      continue;
+    }
+    if (c >= 0xE0 && c <= 0xEF) {
+      if (i + 2 >= length) break;
+      unsigned c1 = s[i + 1], c2 = s[i + 2];
+      if ((c1 & 0xC0) != 0x80 || (c2 & 0xC0) != 0x80) break;
+      if (c == 0xE0 && c1 < 0xA0) break;   // overlong
+      if (c == 0xED && c1 >= 0xA0) break;  // a surrogate
+      *p++ = static_cast<unsigned short>((c & 0x0F) << 12 | (c1 & 0x3F) << 6 | (c2 & 0x3F));
+      i += 3;
+      continue;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+      if (i + 3 >= length) break;
+      unsigned c1 = s[i + 1], c2 = s[i + 2], c3 = s[i + 3];
+      if ((c1 & 0xC0) != 0x80 || (c2 & 0xC0) != 0x80 || (c3 & 0xC0) != 0x80) break;
+      if (c == 0xF0 && c1 < 0x90) break;   // overlong
+      if (c == 0xF4 && c1 >= 0x90) break;  // beyond U+10FFFF
+      uint32_t v = (c & 0x07) << 18 | (c1 & 0x3F) << 12 | (c2 & 0x3F) << 6 | (c3 & 0x3F);
+      v -= 0x10000;
+      *p++ = static_cast<unsigned short>(0xD800 + (v >> 10));
+      *p++ = static_cast<unsigned short>(0xDC00 + (v & 0x3FF));
+      i += 4;
+      continue;
+    }
+    break;
+  }
+  *consumed = i;
+  return static_cast<size_t>(p - out);
 }
 
 // UTF-8 of UTF-16 text, as the converter gives it: a lone surrogate becomes
@@ -234,10 +350,90 @@ long long EncodeUtf8(const unsigned short* text, size_t length, char* out) {
   return p - reinterpret_cast<unsigned char*>(out);
 }
 
-int32_t WideLength(const unsigned short* text) {
-  int32_t n = 0;
+size_t WideLength(const unsigned short* text) {
+  size_t n = 0;
   while (text[n] != 0) ++n;
   return n;
+}
+
+// The table of a converter's code page, looked up once per converter.
+orv::platform::UnitTable* TableOf(UINT resolved, CallbackState* state) {
+  if (!state->table_looked_up) {
+    state->table = orv::platform::UnitTable::For(LookUpName(resolved));
+    state->table_looked_up = true;
+  }
+  return state->table;
+}
+
+// The bytes `length` units take, by `encode` (a fast path) into a scratch
+// buffer piece by piece; a piece never ends between the two units of a pair.
+// -1 when `encode` fails.
+template <typename Encode>
+long long CountByPieces(const Encode& encode, const unsigned short* text, size_t length) {
+  constexpr size_t kPiece = 4096;
+  char scratch[3 * kPiece];
+  long long total = 0;
+  size_t at = 0;
+  while (at < length) {
+    size_t n = std::min(kPiece, length - at);
+    if (at + n < length && text[at + n - 1] >= 0xD800 && text[at + n - 1] <= 0xDBFF) --n;
+    long long bytes = encode(text + at, n, scratch);
+    if (bytes < 0) return -1;
+    total += bytes;
+    at += n;
+  }
+  return total;
+}
+
+// Every conversion from wide text goes through here: the UTF-8 and table fast
+// paths when the output surely fits and the converter's default substitution
+// applies (`plain`), the converter otherwise. Returns the bytes the text takes
+// (more than `capacity` when they did not fit), or -1 when the converter fails.
+long long Narrow(UConverter* converter, CallbackState* state, UINT resolved,
+                 const unsigned short* text, size_t length, char* out, size_t capacity,
+                 bool plain) {
+  if (length == 0) return 0;
+  if (out == nullptr) capacity = 0;
+  if (plain) {
+    orv::platform::UnitTable* table = resolved == CP_UTF8 ? nullptr : TableOf(resolved, state);
+    if (resolved == CP_UTF8 || table != nullptr) {
+      // Table lookups give what the converter gives for text without surrogates.
+      auto encode = [table](const unsigned short* units, size_t n, char* to) {
+        return table == nullptr ? EncodeUtf8(units, n, to) : EncodeWithTable(*table, units, n, to);
+      };
+      if (capacity / 3 >= length) {
+        long long n = encode(text, length, out);
+        if (n >= 0) return n;
+      } else if (capacity == 0) {
+        long long n = CountByPieces(encode, text, length);
+        if (n >= 0) return n;
+      }
+    }
+  }
+  return FromWideStreaming(converter, text, length, out, capacity);
+}
+
+// Every conversion to wide text goes through here: the fast paths take what
+// they can from the start of the text (every byte gives at most one unit), the
+// converter the rest. Returns the units the text takes (more than `capacity`
+// when they did not fit), or -1 when the converter fails.
+long long Widen(UConverter* converter, CallbackState* state, UINT resolved, const char* text,
+                size_t length, unsigned short* out, size_t capacity) {
+  if (length == 0) return 0;
+  size_t done = 0;
+  size_t consumed = 0;
+  if (out != nullptr && capacity >= length) {
+    if (resolved == CP_UTF8) {
+      done = DecodeUtf8(text, length, out, &consumed);
+    } else if (orv::platform::UnitTable* table = TableOf(resolved, state)) {
+      done = DecodeWithTable(*table, text, length, out, &consumed);
+    }
+    if (consumed == length) return static_cast<long long>(done);
+  }
+  long long rest = ToWideStreaming(converter, text + consumed, length - consumed,
+                                   out == nullptr ? nullptr : out + done,
+                                   out == nullptr ? 0 : capacity - done);
+  return rest < 0 ? -1 : static_cast<long long>(done) + rest;
 }
 
 // The converter for a platform call's arguments, or null (with the last error
@@ -253,17 +449,22 @@ UConverter* CheckedConverter(UINT code_page, const void* text, int count, const 
   return converter;
 }
 
-// A platform call's result for a conversion that gave `n` units.
-int CallResult(int32_t n, int capacity, bool overflow) {
+// A platform call's result for a conversion that takes `n` units: 0 with the
+// last error set when it failed, did not fit, or cannot be counted in an int.
+int CallResult(long long n, int capacity) {
   if (n < 0) {
     SetLastError(ERROR_NO_UNICODE_TRANSLATION);
     return 0;
   }
-  if (capacity > 0 && overflow) {
+  if (n > INT32_MAX) {
+    SetLastError(ERROR_ARITHMETIC_OVERFLOW);
+    return 0;
+  }
+  if (capacity > 0 && n > capacity) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
   }
-  return n;
+  return static_cast<int>(n);
 }
 
 }  // namespace
@@ -280,18 +481,18 @@ int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int count, LPW
   CallbackState* state = nullptr;
   UConverter* converter = CheckedConverter(code_page, text, count, out, capacity, &state);
   if (converter == nullptr) return 0;
-  int32_t length = count == -1 ? static_cast<int32_t>(std::strlen(text)) + 1 : count;
+  size_t length = count == -1 ? std::strlen(text) + 1 : static_cast<size_t>(count);
   state->fail_on_invalid = (flags & MB_ERR_INVALID_CHARS) != 0;
   state->saw_invalid = false;
-  bool overflow = false;
-  int32_t n = ToWide(converter, text, length, out, capacity, &overflow);
-  if (state->fail_on_invalid && state->saw_invalid) {
-    state->fail_on_invalid = false;
+  long long n = Widen(converter, state, Resolve(code_page), text, length,
+                      capacity == 0 ? nullptr : out, static_cast<size_t>(capacity));
+  bool failed = state->fail_on_invalid && state->saw_invalid;
+  state->fail_on_invalid = false;
+  if (failed) {
     SetLastError(ERROR_NO_UNICODE_TRANSLATION);
     return 0;
   }
-  state->fail_on_invalid = false;
-  return CallResult(n, capacity, overflow);
+  return CallResult(n, capacity);
 }
 
 int WideCharToMultiByte(UINT code_page, DWORD /*flags*/, LPCWSTR text, int count, LPSTR out,
@@ -300,20 +501,23 @@ int WideCharToMultiByte(UINT code_page, DWORD /*flags*/, LPCWSTR text, int count
   UConverter* converter = CheckedConverter(code_page, text, count, out, capacity, &state);
   if (converter == nullptr) return 0;
   CallbackState saved = *state;
+  bool plain = used_default == nullptr;
   if (default_char != nullptr && default_char[0] != '\0') {
     size_t n = std::strlen(default_char);
     if (n > sizeof(state->substitute)) n = sizeof(state->substitute);
     std::memcpy(state->substitute, default_char, n);
     state->substitute_length = static_cast<int8_t>(n);
+    plain = false;
   }
   state->used_substitute = false;
-  int32_t length = count == -1 ? WideLength(text) + 1 : count;
-  bool overflow = false;
-  int32_t n = FromWide(converter, text, length, out, capacity, &overflow);
+  size_t length = count == -1 ? WideLength(text) + 1 : static_cast<size_t>(count);
+  long long n = Narrow(converter, state, Resolve(code_page), text, length,
+                       capacity == 0 ? nullptr : out, static_cast<size_t>(capacity), plain);
   bool used = state->used_substitute;
-  *state = saved;
+  state->substitute_length = saved.substitute_length;
+  std::memcpy(state->substitute, saved.substitute, sizeof saved.substitute);
   if (used_default != nullptr) *used_default = used ? TRUE : FALSE;
-  return CallResult(n, capacity, overflow);
+  return CallResult(n, capacity);
 }
 
 namespace orv::platform {
@@ -323,31 +527,22 @@ long long WideToMultiByteBuffer(UINT code_page, const unsigned short* text, size
   CallbackState* state = nullptr;
   UConverter* converter = ConverterFor(code_page, &state);
   if (converter == nullptr) return -1;
-  if (length == 0) return 0;
-  if (length > INT32_MAX / 4) return -1;
-  UnitTableForCodePage(code_page);
-  if (Resolve(code_page) == CP_UTF8 && capacity >= 3 * length) {
-    return EncodeUtf8(text, length, out);
-  }
-  if (state->table != nullptr && capacity >= 2 * length) {
-    // Table lookups give what the converter gives for text without surrogates.
-    long long n = EncodeWithTable(*state->table, text, length, out);
-    if (n >= 0) return n;
-  }
-  bool overflow = false;
-  int32_t n = FromWide(converter, text, static_cast<int32_t>(length), out,
-                       static_cast<int32_t>(std::min<size_t>(capacity, INT32_MAX)), &overflow);
-  return n < 0 ? 0 : n;
+  long long n = Narrow(converter, state, Resolve(code_page), text, length, out, capacity, true);
+  return n;
+}
+
+long long MultiByteToWideBuffer(UINT code_page, const char* text, size_t length,
+                                unsigned short* out, size_t capacity) {
+  CallbackState* state = nullptr;
+  UConverter* converter = ConverterFor(code_page, &state);
+  if (converter == nullptr) return -1;
+  return Widen(converter, state, Resolve(code_page), text, length, out, capacity);
 }
 
 UnitTable* UnitTableForCodePage(UINT code_page) {
   CallbackState* state = nullptr;
   if (ConverterFor(code_page, &state) == nullptr) return nullptr;
-  if (!state->table_looked_up) {
-    state->table = UnitTable::For(LookUpName(Resolve(code_page)));
-    state->table_looked_up = true;
-  }
-  return state->table;
+  return TableOf(Resolve(code_page), state);
 }
 
 size_t MaxBytesPerUnit(UINT code_page) {
@@ -362,8 +557,12 @@ bool WideToMultiByte(UINT code_page, const unsigned short* text, size_t length,
   size_t per_unit = MaxBytesPerUnit(code_page);
   if (per_unit == 0) return false;
   if (length == 0) return true;
-  out.resize((length + 10) * per_unit);
+  out.resize(length * per_unit);
   long long n = WideToMultiByteBuffer(code_page, text, length, out.data(), out.size());
+  if (n > static_cast<long long>(out.size())) {
+    out.resize(static_cast<size_t>(n));
+    n = WideToMultiByteBuffer(code_page, text, length, out.data(), out.size());
+  }
   out.resize(n < 0 ? 0 : static_cast<size_t>(n));
   return true;
 }
@@ -371,17 +570,14 @@ bool WideToMultiByte(UINT code_page, const unsigned short* text, size_t length,
 bool MultiByteToWide(UINT code_page, const char* text, size_t length,
                      std::vector<unsigned short>& out) {
   out.clear();
-  CallbackState* state = nullptr;
-  UConverter* converter = ConverterFor(code_page, &state);
-  if (converter == nullptr) return false;
+  if (MaxBytesPerUnit(code_page) == 0) return false;
   if (length == 0) return true;
-  // Every input byte yields at most two code units (a supplementary character
-  // takes four bytes in every multi-byte code page we support).
-  size_t capacity = length * 2 + 2;
-  out.resize(capacity);
-  bool overflow = false;
-  int32_t n = ToWide(converter, text, static_cast<int32_t>(length), out.data(),
-                     static_cast<int32_t>(capacity), &overflow);
+  out.resize(length);
+  long long n = MultiByteToWideBuffer(code_page, text, length, out.data(), out.size());
+  if (n > static_cast<long long>(out.size())) {
+    out.resize(static_cast<size_t>(n));
+    n = MultiByteToWideBuffer(code_page, text, length, out.data(), out.size());
+  }
   out.resize(n < 0 ? 0 : static_cast<size_t>(n));
   return true;
 }

@@ -3,7 +3,9 @@
 // The two platform calls keep the platform's counting rules: a source length of
 // -1 means "up to and including the terminator", and the terminator is then
 // counted in the result; with no output buffer (capacity 0) the call returns the
-// number of units the conversion needs. Unrepresentable characters become the
+// number of units the conversion needs. A result that an int cannot count fails
+// with ERROR_ARITHMETIC_OVERFLOW. The platform calls and the whole-buffer
+// conversions below share one mechanism, fast paths included. Unrepresentable characters become the
 // code page's default character ('?' for single- and double-byte code pages,
 // U+FFFD for UTF-8); invalid input bytes become U+FFFD. An unsupported code page
 // fails with ERROR_INVALID_PARAMETER and a count of 0.
@@ -63,11 +65,20 @@ ORV_PLATFORM_API bool WideToMultiByte(UINT code_page, const unsigned short* text
 ORV_PLATFORM_API bool MultiByteToWide(UINT code_page, const char* text, size_t length,
                                       std::vector<unsigned short>& out);
 
-// Converts exactly `length` units into `out` (room for `capacity` bytes).
-// Returns the bytes written; when they do not fit, the number needed (more
-// than `capacity`, nothing useful written); -1 for an unsupported code page.
+// Converts exactly `length` units into `out` (room for `capacity` bytes; out
+// may be null when `capacity` is 0). Returns the bytes written; when they do
+// not fit, the number needed (more than `capacity`, nothing useful written);
+// -1 for an unsupported code page. Any length is accepted. When `capacity` is
+// at least MaxBytesPerUnit x `length` the text always fits and is converted
+// in one pass (UTF-8 and one-/two-byte code pages by their fast paths).
 ORV_PLATFORM_API long long WideToMultiByteBuffer(UINT code_page, const unsigned short* text,
                                                  size_t length, char* out, size_t capacity);
+// Converts exactly `length` bytes into `out` (room for `capacity` units), by
+// the rules of WideToMultiByteBuffer. Every supported code page gives at most
+// one unit per byte for well-formed text, so `capacity` = `length` is enough
+// for it; the fast paths need that much room.
+ORV_PLATFORM_API long long MultiByteToWideBuffer(UINT code_page, const char* text, size_t length,
+                                                 unsigned short* out, size_t capacity);
 class UnitTable;
 // The per-unit byte table of a code page whose characters take one or two
 // bytes (see unit_table.h), or null for other code pages. It gives what the

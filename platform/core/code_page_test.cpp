@@ -1,7 +1,14 @@
+#define UCHAR_TYPE uint16_t
+
 #include "platform/core/code_page.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -165,6 +172,119 @@ TEST(CodePage, FastPathsAgreeWithTheConverter) {
       ASSERT_EQ(fast, slow) << "round " << round;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// ICU on its own, substituting U+FFFD for each invalid sequence: what every
+// conversion to wide text must give.
+std::vector<unsigned short> IcuToWide(const char* name, const std::string& bytes) {
+  UErrorCode error = U_ZERO_ERROR;
+  UConverter* converter = ucnv_open(name, &error);
+  auto replace = [](const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
+                    UConverterCallbackReason reason, UErrorCode* e) {
+    if (reason > UCNV_IRREGULAR) return;
+    *e = U_ZERO_ERROR;
+    const UChar kReplacement = 0xFFFD;
+    ucnv_cbToUWriteUChars(args, &kReplacement, 1, 0, e);
+  };
+  ucnv_setToUCallBack(converter, replace, nullptr, nullptr, nullptr, &error);
+  std::vector<unsigned short> out(bytes.size() * 2 + 2);
+  error = U_ZERO_ERROR;
+  int32_t n = ucnv_toUChars(converter, out.data(), static_cast<int32_t>(out.size()), bytes.data(),
+                            static_cast<int32_t>(bytes.size()), &error);
+  ucnv_close(converter);
+  out.resize(U_SUCCESS(error) ? static_cast<size_t>(n) : 0);
+  return out;
+}
+
+// Decoding takes fast paths (a UTF-8 decoder, byte and pair tables) up to the
+// first sequence they do not know, and the converter from there on.
+TEST(CodePage, DecodingAgreesWithTheConverterOnRandomBytes) {
+  uint32_t seed = 777;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  const struct {
+    UINT page;
+    const char* icu;
+  } pages[] = {{CP_UTF8, "UTF-8"},  {936, "windows-936-2000"}, {932, "ibm-943_P15A-2003"},
+               {949, "windows-949-2000"}, {950, "windows-950-2000"}, {1252, "windows-1252"},
+               {37, "ibm-37_P100-1995"}};
+  const char* utf8_pieces[] = {"\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xC3\xA9", "\xED\xA0\x80",
+                               "\xE0\x80\xAF", "\xF4\x90\x80\x80", "\xC0\xAF", "\xE4\xB8"};
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.page);
+    for (int round = 0; round < 300; ++round) {
+      std::string bytes;
+      for (int i = 0; i < 40; ++i) {
+        switch (next() % 4) {
+          case 0: bytes.push_back(static_cast<char>(1 + next() % 0x7F)); break;
+          case 1: bytes.append(utf8_pieces[next() % 8]); break;
+          default: bytes.push_back(static_cast<char>(0x80 + next() % 0x80)); break;
+        }
+      }
+      std::vector<unsigned short> fast(bytes.size());
+      long long n = orv::platform::MultiByteToWideBuffer(page.page, bytes.data(), bytes.size(),
+                                                         fast.data(), fast.size());
+      ASSERT_GE(n, 0);
+      if (static_cast<size_t>(n) > fast.size()) {
+        fast.resize(static_cast<size_t>(n));
+        n = orv::platform::MultiByteToWideBuffer(page.page, bytes.data(), bytes.size(),
+                                                 fast.data(), fast.size());
+      }
+      fast.resize(static_cast<size_t>(n));
+      ASSERT_EQ(fast, IcuToWide(page.icu, bytes)) << "round " << round;
+      int counted = MultiByteToWideChar(page.page, 0, bytes.data(), static_cast<int>(bytes.size()),
+                                        nullptr, 0);
+      ASSERT_EQ(counted, n) << "round " << round;
+    }
+  }
+}
+
+// Texts of more than 2^29 units once came back as failures that callers took
+// for empty results. Zero pages mapped for reading give such a text without
+// spending the memory.
+TEST(CodePage, TextsOverTwoToTheTwentyNinthUnitsConvert) {
+  constexpr size_t kUnits = (size_t{1} << 29) + 5;
+  void* mapped = mmap(nullptr, kUnits * 2, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                      -1, 0);
+  if (mapped == MAP_FAILED) GTEST_SKIP() << "cannot map 1 GiB of address space";
+  const auto* zeros = static_cast<const unsigned short*>(mapped);
+  EXPECT_EQ(orv::platform::WideToMultiByteBuffer(CP_UTF8, zeros, kUnits, nullptr, 0),
+            static_cast<long long>(kUnits));
+  EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, zeros, static_cast<int>(kUnits), nullptr, 0, nullptr,
+                                nullptr),
+            static_cast<int>(kUnits));
+  munmap(mapped, kUnits * 2);
+}
+
+TEST(CodePage, CountsBeyondAnIntFailWithOverflow) {
+  // 3 x 2^28 units of U+0800 take three bytes each in UTF-8, more than an
+  // int counts: one MiB of such units mapped again and again over the range.
+  constexpr size_t kUnits = size_t{3} << 28;
+  constexpr size_t kPiece = size_t{1} << 20;
+  int fd = memfd_create("units", 0);
+  if (fd < 0 || ftruncate(fd, kPiece) != 0) GTEST_SKIP() << "no memfd";
+  std::vector<unsigned short> units(kPiece / 2, 0x0800);
+  ASSERT_EQ(pwrite(fd, units.data(), kPiece, 0), static_cast<ssize_t>(kPiece));
+  auto* range = static_cast<char*>(
+      mmap(nullptr, kUnits * 2, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
+  if (range == MAP_FAILED) GTEST_SKIP() << "cannot reserve 1.5 GiB of address space";
+  for (size_t at = 0; at < kUnits * 2; at += kPiece) {
+    ASSERT_NE(mmap(range + at, kPiece, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0), MAP_FAILED);
+  }
+  const auto* text = reinterpret_cast<const unsigned short*>(range);
+  SetLastError(0);
+  EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(kUnits), nullptr, 0, nullptr,
+                                nullptr),
+            0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ARITHMETIC_OVERFLOW));
+  munmap(range, kUnits * 2);
+  close(fd);
 }
 
 }  // namespace
