@@ -12,6 +12,7 @@
 #include "Utility/OrvUtility.h"
 #include "Utility/checksum/md5_checksum.h"
 #include "platform/core/code_page.h"
+#include "platform/files/file_lock.h"
 
 namespace {
 
@@ -53,23 +54,34 @@ int COrvUtility::SerializeASCIIString(CArchive& archive, CString& text) {
   return 1;
 }
 
+// The digest and the append share one descriptor and one exclusive lock
+// (bounded wait), so another sealer never slips in between. A writer that
+// takes no lock may still append meanwhile: the length is checked before the
+// trailer goes out, and the trailer is appended (O_APPEND) with one write, so
+// such a writer's bytes are never overwritten. Should that writer append in
+// the moment between the check and the write (two system calls apart), the
+// trailer lands after its bytes and SaveMD5 returns 0; the trailer then seals
+// nothing, and CheckBinaryDataIsValid rejects the file.
 int COrvUtility::SaveMD5(const CString& path) {
-  CString digest;
-  {
-    CFile file;
-    if (!file.Open(path.GetString(), CFile::modeRead)) return 0;
-    digest = CMD5Checksum::GetMD5(file);  // a read error passes to the caller
-    file.Close();
-  }
-
   CFile file;
-  if (!file.Open(path.GetString(), CFile::modeWrite)) return 0;
-  ULONGLONG data_length = 0;
+  if (!file.Open(path.GetString(), CFile::modeReadWrite)) return 0;
+  if (!orv::platform::LockOpenFile(file.m_hFile, true)) return 0;
+
+  CMD5Checksum md5;
+  ULONGLONG data_length = md5.UpdateFromFile(file, ~ULONGLONG{0});  // a read error passes to the caller
+  CString digest = md5.Final();
+  if (!orv::platform::SetAppendOnly(file.m_hFile)) return 0;
+
   CArchive archive(&file, CArchive::store, kArchiveBuffer);
   try {
-    data_length = file.SeekToEnd();
+    // The trailer waits in the archive's buffer until Close writes it whole.
     int result = SerializeASCIIString(archive, digest);
+    if (result == 0 || file.GetLength() != data_length) {  // changed since it was digested
+      archive.Abort();
+      return 0;
+    }
     archive.Close();
+    if (file.GetPosition() != data_length + kTrailerSize) return 0;  // it landed elsewhere
     file.Close();
     return result;
   } catch (const CException&) {

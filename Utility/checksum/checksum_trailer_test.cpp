@@ -2,11 +2,14 @@
 // sealing twice, short and tampered files, hostile counts, and a file larger
 // than 4 GiB.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
-
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -159,6 +162,109 @@ TEST_F(ChecksumTrailerTest, FilesThatCannotBeOpened) {
   EXPECT_EQ(COrvUtility::CheckBinaryDataIsValid(CString()), 0);
   // A folder: its trailer cannot be read.
   EXPECT_EQ(COrvUtility::CheckBinaryDataIsValid(orv::test_support::PathText(folder_.Path(""))), 0);
+}
+
+// Digest paths that are not regular files are refused at once, as files that
+// cannot be opened are: no wait on a FIFO, no endless read of /dev/zero, and
+// nothing at the path changes.
+TEST_F(ChecksumTrailerTest, SpecialFilesAreRefusedAndLeftAsTheyAre) {
+  const std::string fifo = folder_.Path("pipe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path :
+       {fifo, std::string("/dev/zero"), std::string("/dev/null"), folder_.Path("")}) {
+    SCOPED_TRACE(path);
+    CString text = orv::test_support::PathText(path);
+    try {
+      COrvUtility::GetMD5(text);
+      ADD_FAILURE() << "GetMD5 read something that is not a regular file";
+    } catch (const CFileException& e) {
+      EXPECT_EQ(e.m_lOsError, ERROR_ACCESS_DENIED);
+    }
+    EXPECT_EQ(COrvUtility::SaveMD5(text), 0);
+    EXPECT_EQ(COrvUtility::CheckBinaryDataIsValid(text), 0);
+  }
+  struct stat st {};
+  ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+// Another process appends to the file (without any lock) while it is sealed
+// again and again: every trailer in the file must digest exactly the bytes
+// before it, one per reported success, and none of the other process's bytes
+// may be lost.
+TEST_F(ChecksumTrailerTest, SealsExactlyTheBytesItDigestsWhileAnotherProcessAppends) {
+  Bytes data(256 * 1024);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>('a' + i % 20);  // never 'x'
+  CString path = File(data);
+  constexpr int kAppends = 400;
+  constexpr size_t kAppendSize = 512;
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int fd = open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    std::string chunk(kAppendSize, 'x');
+    for (int i = 0; fd >= 0 && i < kAppends; ++i) {
+      if (write(fd, chunk.data(), chunk.size()) != static_cast<ssize_t>(chunk.size())) _exit(1);
+      usleep(50);
+    }
+    _exit(fd >= 0 ? 0 : 1);
+  }
+  int successes = 0;
+  for (int round = 0; round < 30; ++round) successes += COrvUtility::SaveMD5(path);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  successes += COrvUtility::SaveMD5(path);  // nothing appends any more: this one seals
+
+  Bytes file = orv::test_support::ReadFile(path_);
+  int trailers = 0, sealing = 0;
+  size_t appended = 0;
+  for (size_t at = 0; at < file.size(); ++at) {
+    appended += file[at] == 'x';
+    if (at + 37 > file.size() || file[at] != 33 || file[at + 1] != 0 || file[at + 2] != 0 ||
+        file[at + 3] != 0 || file[at + 36] != 0) {
+      continue;
+    }
+    ++trailers;
+    std::string stored(file.begin() + static_cast<long>(at) + 4, file.begin() + static_cast<long>(at) + 36);
+    sealing += DigestText(Bytes(file.begin(), file.begin() + static_cast<long>(at))) == stored;
+  }
+  EXPECT_GE(successes, 1);
+  EXPECT_EQ(sealing, successes) << trailers << " trailers in the file";
+  EXPECT_EQ(appended, kAppends * kAppendSize) << "the other process's bytes are all there";
+  EXPECT_EQ(COrvUtility::CheckBinaryDataIsValid(path), 1);
+}
+
+// A sealer that holds the file's lock is waited for, but not forever: the
+// call gives up after a few seconds and leaves the file as it was.
+TEST_F(ChecksumTrailerTest, LockHeldElsewhereEndsTheWait) {
+  Bytes data = orv::test_support::AsBytes("locked data");
+  CString path = File(data);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
+    if (write(ready[1], "1", 1) != 1) _exit(1);
+    pause();
+    _exit(0);
+  }
+  close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  close(ready[0]);
+  auto start = std::chrono::steady_clock::now();
+  int result = COrvUtility::SaveMD5(path);
+  auto waited = std::chrono::steady_clock::now() - start;
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(result, 0);
+  EXPECT_LT(waited, std::chrono::seconds(30)) << "the wait is bounded";
+  EXPECT_EQ(orv::test_support::ReadFile(path_), data);
 }
 
 TEST_F(ChecksumTrailerTest, ReadOnlyFileIsNotSealed) {

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -79,6 +80,44 @@ TEST_F(DirInfo, AppendsAfterWhatTheArraysHoldAndIgnoresOneTrailingBackslash) {
   COrvUtility::GetDirInfo(At(tree_, "none"), CString(u"*.*"), folders, files, 1);
   EXPECT_EQ(folders.GetSize(), 2);
   EXPECT_EQ(files.GetSize(), 2);
+}
+
+// A name holding '\\' would read as another path: a folder "..\\.." as the
+// folder two levels up (the listing would climb out of the tree and list it
+// again and again), a file "a\\b.txt" as "b.txt" in a folder "a". Such
+// entries are skipped and never entered; everything else is listed as usual.
+TEST_F(DirInfo, NamesHoldingABackslashAreSkipped) {
+  tree_.File("folder/..\\../inner.txt");
+  tree_.File("folder/a\\b.txt");
+  tree_.File("folder/sub/..\\x.txt");
+  tree_.File("beside.txt");  // what a climb out of the folder would list
+  CStringArray folders;
+  CStringArray files;
+  COrvUtility::GetDirInfo(At(tree_, "folder"), CString(u"*.*"), folders, files, 1);
+  EXPECT_EQ(Items(folders), std::vector<CString>{At(tree_, "folder/sub")});
+  EXPECT_EQ(Set(files), Paths({"folder/a.txt", "folder/b.TXT", "folder/c.log", "folder/sub/d.txt"}));
+  EXPECT_EQ(files.GetSize(), 4);
+}
+
+// Name bytes that are not UTF-8 come back as U+DC80..U+DCFF, and the paths so
+// reported name the same files again: they are entered, sealed, verified and
+// removed by the name the listing gave.
+TEST_F(DirInfo, NamesThatAreNotUtf8RoundTrip) {
+  tree_.File("folder/caf\xE9/x\xFF.txt", "data");
+  CStringArray folders;
+  CStringArray files;
+  COrvUtility::GetDirInfo(At(tree_, "folder"), CString(u"*.txt"), folders, files, 1);
+  CString odd_folder = At(tree_, "folder") + u"\\caf\xDCE9";
+  CString odd_file = odd_folder + u"\\x\xDCFF.txt";
+  EXPECT_EQ(Set(folders), (std::set<CString>{At(tree_, "folder/sub"), odd_folder}));
+  EXPECT_EQ(Set(files),
+            (std::set<CString>{At(tree_, "folder/a.txt"), At(tree_, "folder/b.TXT"),
+                               At(tree_, "folder/sub/d.txt"), odd_file}));
+  EXPECT_EQ(COrvUtility::SaveMD5(odd_file), 1);
+  EXPECT_EQ(COrvUtility::CheckBinaryDataIsValid(odd_file), 1);
+  EXPECT_EQ(std::filesystem::file_size(tree_.Path("folder/caf\xE9/x\xFF.txt")), 4u + 37u);
+  EXPECT_NE(COrvUtility::RemoveDirectoryW(odd_folder), 0);
+  EXPECT_FALSE(tree_.Has("folder/caf\xE9"));
 }
 
 TEST(DirInfoOrder, SubfoldersAreListedInPreOrder) {

@@ -71,6 +71,10 @@ class RemoveDirectory : public testing::Test {
     tree_.Folder("top/empty");
     tree_.File("top/.cache/c");
     tree_.File("top/..a/d");
+    // Names path text cannot hold or that are not UTF-8 go as well.
+    tree_.File("top/a\\b.txt");
+    tree_.File("top/..\\../e");
+    tree_.File("top/caf\xE9/x\xFF");
     tree_.File("sentinel/keep.txt");
     tree_.Folder("sentinel/inner");
     tree_.Link(tree_.Path("sentinel"), "top/link_to_sentinel");

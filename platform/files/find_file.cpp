@@ -20,6 +20,7 @@ namespace {
 
 struct Search {
   DIR* dir = nullptr;                   // null for a search of one named entry
+  std::string folder;                   // the folder searched, as a POSIX path
   std::vector<unsigned short> pattern;  // last component of the pattern
   bool match_all = false;
   bool case_sensitive = false;
@@ -56,7 +57,12 @@ bool Matches(const Search& search, const unsigned short* name, size_t length) {
   return pi == p.size();
 }
 
+// The calling thread's handler for skipped entries.
+thread_local orv::platform::SkippedEntryHandler skipped_handler = nullptr;
+thread_local void* skipped_context = nullptr;
+
 // The entry's name as 16-bit text; false when it does not fit cFileName.
+// Bytes that are not UTF-8 come as U+DC80..U+DCFF (see platform/core/path.h).
 bool StoreName(const char* name, WIN32_FIND_DATAW* data, size_t* length) {
   size_t n = 0;
   while (name[n] != 0 && static_cast<unsigned char>(name[n]) < 0x80 && n < MAX_PATH) {
@@ -64,8 +70,7 @@ bool StoreName(const char* name, WIN32_FIND_DATAW* data, size_t* length) {
     ++n;
   }
   if (name[n] != 0) {
-    std::vector<unsigned short> wide;
-    orv::platform::MultiByteToWide(CP_UTF8, name, std::strlen(name), wide);
+    std::vector<unsigned short> wide = orv::platform::FromPosixPath(name);
     if (wide.size() >= MAX_PATH) return false;
     std::memcpy(data->cFileName, wide.data(), wide.size() * sizeof(unsigned short));
     n = wide.size();
@@ -73,6 +78,14 @@ bool StoreName(const char* name, WIN32_FIND_DATAW* data, size_t* length) {
   data->cFileName[n] = 0;
   *length = n;
   return true;
+}
+
+// Whether path text can hold the name: a '\' in it would read as a
+// separator, naming another entry (or "..\.." leading out of the folder).
+bool NameFitsPathText(const Search& search, const char* name) {
+  if (std::strchr(name, '\\') == nullptr) return true;
+  if (skipped_handler != nullptr) skipped_handler(skipped_context, search.folder.c_str(), name);
+  return false;
 }
 
 FILETIME FileTimeOf(const struct timespec& t) {
@@ -130,6 +143,7 @@ bool NextEntry(Search* search, WIN32_FIND_DATAW* data) {
     errno = 0;
     dirent* entry = readdir(search->dir);
     if (entry == nullptr) return false;
+    if (!NameFitsPathText(*search, entry->d_name)) continue;
     size_t length = 0;
     if (!StoreName(entry->d_name, data, &length)) continue;
     if (!Matches(*search, data->cFileName, length)) continue;
@@ -199,13 +213,15 @@ HANDLE FindFirstFileExW(LPCWSTR pattern, FINDEX_INFO_LEVELS level, void* data,
                       (search->pattern.size() == 3 &&
                        std::memcmp(search->pattern.data(), kStarDotStar, sizeof kStarDotStar) == 0);
   std::string folder = split == 0 ? std::string(".") : orv::platform::ToPosixPath(pattern, split);
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = folder.empty() ? -1 : open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
-    int error = errno;
+    int error = folder.empty() ? ENOENT : errno;
     delete search;
     if (error == ENOENT || error == ENOTDIR) return Fail(ERROR_PATH_NOT_FOUND);
     return Fail(orv::platform::ErrorFromErrno(error));
   }
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  search->folder = std::move(folder);
   search->dir = fdopendir(fd);
   if (search->dir == nullptr) {
     int error = errno;
@@ -240,6 +256,13 @@ BOOL FindNextFileW(HANDLE handle, WIN32_FIND_DATAW* data) {
   }
   return TRUE;
 }
+
+namespace orv::platform {
+void SetSkippedEntryHandler(SkippedEntryHandler handler, void* context) {
+  skipped_handler = handler;
+  skipped_context = context;
+}
+}  // namespace orv::platform
 
 BOOL FindClose(HANDLE handle) {
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {

@@ -7,7 +7,11 @@
 // finds that one entry. Entries come in the order the file system gives them,
 // "." and ".." included. A symbolic link is an entry of its own:
 // FILE_ATTRIBUTE_REPARSE_POINT, plus FILE_ATTRIBUTE_DIRECTORY when it leads to
-// a folder (see attributes.h); nothing here descends into anything.
+// a folder (see attributes.h); nothing here descends into anything. Names are
+// reported as platform/core/path.h maps them (bytes that are not UTF-8 as
+// U+DC80..U+DCFF). An entry whose name holds '\' is skipped: path text would
+// read it as a separator and so name another entry (a file "a\b.txt" would
+// read as "a", then "b.txt"; a folder "..\.." would lead out of the folder).
 //
 // A search handle belongs to the caller, who closes it with FindClose. One
 // handle must not be used by two threads at once; distinct handles are
@@ -57,5 +61,16 @@ ORV_PLATFORM_API HANDLE FindFirstFileExW(LPCWSTR pattern, FINDEX_INFO_LEVELS lev
 ORV_PLATFORM_API BOOL FindNextFileW(HANDLE search, WIN32_FIND_DATAW* data);
 // Ends a search and releases its handle.
 ORV_PLATFORM_API BOOL FindClose(HANDLE search);
+
+namespace orv::platform {
+// Told of each entry a search skips because path text cannot hold its name:
+// `folder` is the searched folder's POSIX path, `name` the entry's raw name
+// (both valid only during the call). Called on the searching thread, from
+// within FindFirstFileW/FindFirstFileExW/FindNextFileW.
+using SkippedEntryHandler = void (*)(void* context, const char* folder, const char* name);
+// Installs `handler` (null: none) with its `context` for the searches the
+// calling thread makes from now on; other threads are not affected.
+ORV_PLATFORM_API void SetSkippedEntryHandler(SkippedEntryHandler handler, void* context);
+}  // namespace orv::platform
 
 #endif  // ORV_PLATFORM_FILES_FIND_FILE_H_

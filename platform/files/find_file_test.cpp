@@ -2,6 +2,8 @@
 
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include "platform/core/last_error.h"
@@ -117,6 +119,38 @@ TEST_F(FindFile, ReportsWhyNothingCameBack) {
   WIN32_FIND_DATAW data;
   EXPECT_FALSE(FindNextFileW(INVALID_HANDLE_VALUE, &data));
   EXPECT_FALSE(FindClose(INVALID_HANDLE_VALUE));
+}
+
+// Names with '\\' are skipped and told to the thread's handler; names that are
+// not UTF-8 are listed with U+DC80..U+DCFF and found again by that name.
+TEST(FindFileNames, BackslashesSkippedOtherBytesEscaped) {
+  TestTree tree;
+  tree.File("dir/a\\b.txt");
+  tree.Folder("dir/..\\..");
+  tree.File("dir/x\xFF.txt");
+  std::vector<std::string> skipped;
+  auto record = [](void* context, const char* folder, const char* name) {
+    static_cast<std::vector<std::string>*>(context)->push_back(std::string(folder) + "|" + name);
+  };
+  orv::platform::SetSkippedEntryHandler(record, &skipped);
+  std::map<std::u16string, DWORD> found = Entries(Pattern(tree, "dir/*"));
+  orv::platform::SetSkippedEntryHandler(nullptr, nullptr);
+  std::map<std::u16string, DWORD> expected = {{u".", FILE_ATTRIBUTE_DIRECTORY},
+                                              {u"..", FILE_ATTRIBUTE_DIRECTORY},
+                                              {u"x\xDCFF.txt", FILE_ATTRIBUTE_NORMAL}};
+  EXPECT_EQ(found, expected);
+  EXPECT_EQ(std::set<std::string>(skipped.begin(), skipped.end()),
+            (std::set<std::string>{tree.Path("dir") + "|a\\b.txt", tree.Path("dir") + "|..\\.."}));
+  // Without a handler they are skipped all the same.
+  EXPECT_EQ(Entries(Pattern(tree, "dir/*")), expected);
+
+  std::string folder = tree.Backslashed("dir");
+  W named(std::u16string(folder.begin(), folder.end()) + u"\\x\xDCFF.txt");
+  WIN32_FIND_DATAW data;
+  HANDLE one = FindFirstFileW(named, &data);
+  ASSERT_NE(one, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(U16(data.cFileName), u"x\xDCFF.txt");
+  FindClose(one);
 }
 
 }  // namespace
