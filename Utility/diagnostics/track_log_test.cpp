@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "Utility/OrvUtility.h"
+#include "testing/small_disk.h"
 #include "testing/text_files.h"
 #include <gtest/gtest.h>
 #include "platform/core/clock.h"
@@ -113,14 +115,54 @@ TEST_F(TrackLog, ReadOnlyLogIsLeftAlone) {
 }
 
 TEST_F(TrackLog, FullDiskRaisesFileException) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  orv::test_support::SmallDisk disk(16 * 1024);
+  if (!disk.ok()) GTEST_SKIP() << "cannot mount a small tmpfs here";
+  const std::string log = disk.path() + "/full.log";
   try {
-    COrvUtility::SaveTrackLog(CString(u"\\dev\\full"), CString(u"lost"), 0);
+    COrvUtility::SaveTrackLog(LibPath(log), CString(std::u16string(20000, u'x').c_str()), 0);
     ADD_FAILURE() << "no exception";
   } catch (const CFileException& e) {
     EXPECT_EQ(e.m_cause, CFileException::diskFull);
     EXPECT_EQ(e.m_lOsError, static_cast<LONG>(ERROR_DISK_FULL));
-    EXPECT_TRUE(e.m_strFileName == u"\\dev\\full");
+    EXPECT_TRUE(e.m_strFileName == LibPath(log));
+  }
+}
+
+// A device or FIFO at the log's path (or at a link's end) is neither removed
+// by a fresh start, nor written, nor waited on; the call drops the record.
+TEST_F(TrackLog, SpecialFilesAtTheLogPathStayAsTheyAre) {
+  struct Case {
+    const char* name;
+    mode_t type;
+    dev_t device;
+    bool through_link;
+  };
+  const Case cases[] = {{"null device", S_IFCHR, makedev(1, 3), false},
+                        {"link to a null device", S_IFCHR, makedev(1, 3), true},
+                        {"FIFO", S_IFIFO, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string node = dir_ + "/node";
+    if (mknod(node.c_str(), c.type | 0666, c.device) != 0) {
+      std::printf("skipped %s: cannot make the node here\n", c.name);
+      continue;
+    }
+    std::string path = node;
+    if (c.through_link) {
+      path = dir_ + "/link.log";
+      ASSERT_EQ(symlink("node", path.c_str()), 0);
+    }
+    for (int fresh : {1, 0}) {
+      EXPECT_NO_THROW(COrvUtility::SaveTrackLog(LibPath(path), CString(u"x"), fresh));
+    }
+    struct stat st {};
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & S_IFMT, c.through_link ? S_IFLNK : c.type);
+    ASSERT_EQ(lstat(node.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & S_IFMT, c.type);
+    EXPECT_EQ(st.st_rdev, c.device);
+    unlink(path.c_str());
+    unlink(node.c_str());
   }
 }
 
