@@ -1,5 +1,4 @@
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,7 +11,7 @@
 #include <string>
 
 #include "Utility/OrvUtility.h"
-#include "testing/small_disk.h"
+#include "testing/outside_faults.h"
 #include "testing/text_files.h"
 #include <gtest/gtest.h>
 #include "platform/core/clock.h"
@@ -131,38 +130,14 @@ TEST_F(TrackLog, FullDiskRaisesFileException) {
 // A device or FIFO at the log's path (or at a link's end) is neither removed
 // by a fresh start, nor written, nor waited on; the call drops the record.
 TEST_F(TrackLog, SpecialFilesAtTheLogPathStayAsTheyAre) {
-  struct Case {
-    const char* name;
-    mode_t type;
-    dev_t device;
-    bool through_link;
-  };
-  const Case cases[] = {{"null device", S_IFCHR, makedev(1, 3), false},
-                        {"link to a null device", S_IFCHR, makedev(1, 3), true},
-                        {"FIFO", S_IFIFO, 0, false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string node = dir_ + "/node";
-    if (mknod(node.c_str(), c.type | 0666, c.device) != 0) {
-      std::printf("skipped %s: cannot make the node here\n", c.name);
-      continue;
-    }
-    std::string path = node;
-    if (c.through_link) {
-      path = dir_ + "/link.log";
-      ASSERT_EQ(symlink("node", path.c_str()), 0);
-    }
+  for (const orv::test_support::SpecialFile& file : orv::test_support::SpecialFiles()) {
+    SCOPED_TRACE(file.name);
+    const std::string path = orv::test_support::MakeSpecialFile(dir_, file);
+    if (path.empty()) continue;
     for (int fresh : {1, 0}) {
       EXPECT_NO_THROW(COrvUtility::SaveTrackLog(LibPath(path), CString(u"x"), fresh));
     }
-    struct stat st {};
-    ASSERT_EQ(lstat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & S_IFMT, c.through_link ? S_IFLNK : c.type);
-    ASSERT_EQ(lstat(node.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & S_IFMT, c.type);
-    EXPECT_EQ(st.st_rdev, c.device);
-    unlink(path.c_str());
-    unlink(node.c_str());
+    orv::test_support::ExpectSpecialFileKeptAndRemoveIt(dir_, file);
   }
 }
 

@@ -9,7 +9,6 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,7 +21,7 @@
 #include "platform/core/last_error.h"
 #include "platform/profile/private_profile.h"
 #include "platform/profile/profile_file_lock.h"
-#include "testing/small_disk.h"
+#include "testing/outside_faults.h"
 #include "testing/temp_folder.h"
 
 namespace {
@@ -141,41 +140,13 @@ class ProfileFileTest : public ::testing::Test {
 // A device, a FIFO or a link to one at the settings path is refused at once,
 // for reading and writing, and stays what it was.
 TEST_F(ProfileFileTest, OnlyRegularFilesAreReadOrWritten) {
-  struct Case {
-    const char* name;
-    mode_t type;
-    dev_t device;
-    bool through_link;
-  };
-  const Case cases[] = {{"null device", S_IFCHR, makedev(1, 3), false},
-                        {"link to a null device", S_IFCHR, makedev(1, 3), true},
-                        {"zero device", S_IFCHR, makedev(1, 5), false},
-                        {"FIFO", S_IFIFO, 0, false},
-                        {"link to a FIFO", S_IFIFO, 0, true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string node = dir_ + "/node";
-    if (mknod(node.c_str(), c.type | 0666, c.device) != 0) {
-      std::printf("skipped %s: cannot make the node here\n", c.name);
-      continue;
-    }
-    std::string path = node;
-    if (c.through_link) {
-      path = dir_ + "/link.ini";
-      ASSERT_EQ(symlink("node", path.c_str()), 0);
-    }
+  for (const orv::test_support::SpecialFile& file : orv::test_support::SpecialFiles()) {
+    SCOPED_TRACE(file.name);
+    const std::string path = orv::test_support::MakeSpecialFile(dir_, file);
+    if (path.empty()) continue;
     EXPECT_EQ(Set(path, "Name", "x"), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     EXPECT_EQ(Get(path, "Name"), "#");
-    struct stat st {};
-    ASSERT_EQ(lstat(node.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & S_IFMT, c.type);
-    EXPECT_EQ(st.st_rdev, c.device);
-    if (c.through_link) {
-      ASSERT_EQ(lstat(path.c_str(), &st), 0);
-      EXPECT_TRUE(S_ISLNK(st.st_mode));
-      unlink(path.c_str());
-    }
-    unlink(node.c_str());
+    orv::test_support::ExpectSpecialFileKeptAndRemoveIt(dir_, file);
   }
 }
 
