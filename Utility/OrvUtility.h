@@ -227,7 +227,9 @@ class ORV_UTILITY_API COrvUtility {
   static int GetAppIniKeyInt(CString section, CString key, int nDefault);
   static CString GetAppIniKeyString(CString section, CString key, CString strDefault);
   // Writes a folder path (locked, atomic); nonzero on success, 0 otherwise,
-  // also for values that would change the file's structure.
+  // also for values that would change the file's structure, for a settings
+  // path that is not a regular file, and when another process holds the
+  // file's lock for more than a few seconds.
   static int SetAppIniPathKeyString(CString section, CString key, CString strPath);
   // 1 when the suite's feature configuration switches the interface on.
   static int IsThirdPartyCommunication();
@@ -257,7 +259,10 @@ class ORV_UTILITY_API COrvUtility {
 
   // Appends one record (separator line, "<time stamp> : <text>", empty line;
   // GBK, CR LF) with one write, so concurrent writers never interleave;
-  // `fresh` deletes the file first. A file that cannot be opened gets nothing;
+  // `fresh` deletes the file first (a regular file, or a link to one: never a
+  // device or FIFO). A file that cannot be opened (a missing folder, a
+  // read-only file, anything but a regular file, a link another user planted
+  // in a sticky world-writable folder) gets nothing;
   // a failed write (disk full) raises CFileException. The Ex form writes in the
   // executable's folder.
   static void SaveTrackLog(const CString& path, const CString& text, int fresh);

@@ -5,6 +5,8 @@
 // from concurrent threads and processes never interleave and are never lost
 // to a writer that holds the file open. Characters that code page 936 cannot
 // represent are written as '?'. No process-wide setting is touched.
+#include <sys/stat.h>
+
 #include <charconv>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "platform/core/code_page.h"
 #include "platform/core/file_io.h"
 #include "platform/core/last_error.h"
+#include "platform/core/path.h"
 #include "platform/profile/append_file.h"
 
 namespace {
@@ -88,10 +91,19 @@ std::string EncodeRecord(const CString& text) {
   return record;
 }
 
+// Whether `path` names a regular file, following links.
+bool IsRegularFile(const CString& path) {
+  std::string posix = orv::platform::ToPosixPath(path.GetString());
+  struct stat st {};
+  return !posix.empty() && stat(posix.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 }  // namespace
 
 void COrvUtility::SaveTrackLog(const CString& path, const CString& text, int fresh) {
-  if (fresh && PathFileExistsW(path.GetString())) DeleteFileW(path.GetString());
+  // Starting afresh removes only a regular file (or a link to one): a device
+  // or FIFO at the path stays, and the append below refuses it.
+  if (fresh && IsRegularFile(path)) DeleteFileW(path.GetString());
   std::string record = EncodeRecord(text);
   switch (orv::platform::AppendToFile(path.GetString(), record.data(), record.size())) {
     case orv::platform::AppendResult::kWritten:

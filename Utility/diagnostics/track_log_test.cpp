@@ -13,6 +13,7 @@
 #include "Utility/OrvUtility.h"
 #include "platform/core/clock_internal.h"
 #include "platform/files/module_internal.h"
+#include "testing/outside_faults.h"
 #include "testing/text_files.h"
 #include <gtest/gtest.h>
 #include "platform/core/clock.h"
@@ -115,14 +116,30 @@ TEST_F(TrackLog, ReadOnlyLogIsLeftAlone) {
 }
 
 TEST_F(TrackLog, FullDiskRaisesFileException) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  orv::test_support::SmallDisk disk(16 * 1024);
+  if (!disk.ok()) GTEST_SKIP() << "cannot mount a small tmpfs here";
+  const std::string log = disk.path() + "/full.log";
   try {
-    COrvUtility::SaveTrackLog(CString(u"\\dev\\full"), CString(u"lost"), 0);
+    COrvUtility::SaveTrackLog(LibPath(log), CString(std::u16string(20000, u'x').c_str()), 0);
     ADD_FAILURE() << "no exception";
   } catch (const CFileException& e) {
     EXPECT_EQ(e.m_cause, CFileException::diskFull);
     EXPECT_EQ(e.m_lOsError, static_cast<LONG>(ERROR_DISK_FULL));
-    EXPECT_TRUE(e.m_strFileName == u"\\dev\\full");
+    EXPECT_TRUE(e.m_strFileName == LibPath(log));
+  }
+}
+
+// A device or FIFO at the log's path (or at a link's end) is neither removed
+// by a fresh start, nor written, nor waited on; the call drops the record.
+TEST_F(TrackLog, SpecialFilesAtTheLogPathStayAsTheyAre) {
+  for (const orv::test_support::SpecialFile& file : orv::test_support::SpecialFiles()) {
+    SCOPED_TRACE(file.name);
+    const std::string path = orv::test_support::MakeSpecialFile(dir_, file);
+    if (path.empty()) continue;
+    for (int fresh : {1, 0}) {
+      EXPECT_NO_THROW(COrvUtility::SaveTrackLog(LibPath(path), CString(u"x"), fresh));
+    }
+    orv::test_support::ExpectSpecialFileKeptAndRemoveIt(dir_, file);
   }
 }
 

@@ -1,6 +1,7 @@
 // The settings file under concurrent writer processes and writers killed
 // midway: no value whose write returned is ever lost, and the file always
 // stays whole.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -164,6 +165,18 @@ TEST_F(SettingsReliability, WriterKilledAtRandomMomentsLosesNothingThatReturned)
   for (int round = 0; round < kRounds; round += 5) {
     for (int k = 0; k <= last_returned[round]; k += 50) EXPECT_TRUE(HasValue(round, k));
   }
+  // Each writer removed the temporary file a killed one left; after one more
+  // write none is left.
+  ASSERT_TRUE(COrvUtility::SetAppIniPathKeyString(CString(u"Paths"), Key(kRounds, 0),
+                                                  Value(kRounds, 0)));
+  std::vector<std::string> temporaries;
+  DIR* folder = opendir(root_.c_str());
+  ASSERT_NE(folder, nullptr);
+  while (dirent* entry = readdir(folder)) {
+    if (std::string(entry->d_name).rfind(".Tool.ini", 0) == 0) temporaries.push_back(entry->d_name);
+  }
+  closedir(folder);
+  EXPECT_TRUE(temporaries.empty()) << temporaries.size() << " left, first " << temporaries[0];
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
 #include <string>
 #include <utility>
 
+#include "platform/core/file_io.h"
 #include "platform/core/last_error.h"
 #include "platform/core/path.h"
+#include "platform/profile/profile_file_path.h"
 
 namespace orv::platform {
 namespace {
@@ -96,25 +98,21 @@ class OpenFiles {
 thread_local OpenFiles t_open_files;
 
 // Opens `posix` for appending, creating it when missing; -1 with the thread's
-// last error set when it cannot be opened or is read-only.
+// last error set when it cannot be opened, is not a regular file, is reached
+// through a planted link, or is read-only.
 int OpenForAppend(const std::string& posix, struct stat* st) {
-  int fd;
-  do {
-    fd = open(posix.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    // With O_CREAT a missing entry can only be a folder on the way.
-    if (errno == ENOENT) {
-      SetLastError(ERROR_PATH_NOT_FOUND);
-    } else {
-      SetLastErrorFromErrno(errno);
-    }
+  std::string resolved;
+  if (DWORD error = ResolveProfilePath(posix, resolved); error != ERROR_SUCCESS) {
+    SetLastError(error);
     return -1;
   }
+  // Never blocks on a FIFO and never writes into a device; a link put at the
+  // name since it was resolved is not followed.
+  int fd = OpenRegularFile(resolved, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, 0666);
+  if (fd < 0) return -1;
   // Read-only files refuse writers, as the platform's attribute does, even for
   // a privileged process that open() would let through.
-  if (fstat(fd, st) != 0) st->st_mode = 0;
-  if (S_ISREG(st->st_mode) && (st->st_mode & S_IWUSR) == 0) {
+  if (fstat(fd, st) != 0 || (st->st_mode & S_IWUSR) == 0) {
     close(fd);
     SetLastError(ERROR_ACCESS_DENIED);
     return -1;
@@ -164,7 +162,7 @@ AppendResult AppendToFile(LPCWSTR path, const void* data, size_t size) {
   int error = WriteAll(fd, static_cast<const char*>(data), size);
   if (kept) {
     if (error != 0) t_open_files.Forget(posix);
-  } else if (error == 0 && S_ISREG(st.st_mode)) {
+  } else if (error == 0) {
     t_open_files.Keep(posix, fd, FileId{st.st_dev, st.st_ino});
   } else if (close(fd) != 0 && error == 0 && errno != EINTR) {
     error = errno;

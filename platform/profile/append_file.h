@@ -11,8 +11,12 @@
 // for every block. Before every append the path is looked up again: a file
 // that was removed, renamed away or replaced is let go and the path opened
 // afresh, and one made read-only is refused. A removed file's space is freed
-// when the thread next appends to that path, or ends. Thread-safe; touches
-// only the file, the calling thread's descriptors and its last error.
+// when the thread next appends to that path, or ends. Only regular files are
+// appended to: a FIFO, device, folder or socket at the path is refused at once
+// (ERROR_ACCESS_DENIED, nothing there changes), and so is a path through a
+// link another user planted in a sticky world-writable folder
+// (profile_file_path.h). Thread-safe; touches only the file, the calling
+// thread's descriptors and its last error.
 #ifndef ORV_PLATFORM_PROFILE_APPEND_FILE_H_
 #define ORV_PLATFORM_PROFILE_APPEND_FILE_H_
 
@@ -25,7 +29,8 @@ namespace orv::platform {
 enum class AppendResult {
   kWritten,      // the whole block is in the file
   kNotOpened,    // nothing written: a missing folder, a read-only file (owner
-                 // write bit clear), a folder at the path, no permission ...
+                 // write bit clear), anything but a regular file at the path,
+                 // a planted link, no permission ...
   kWriteFailed,  // opened, but the write failed (a full disk: ERROR_DISK_FULL)
 };
 

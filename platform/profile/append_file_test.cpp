@@ -114,8 +114,41 @@ TEST_F(AppendFileTest, AFileMadeReadOnlyOrAFolderIsRefused) {
   ASSERT_EQ(mkdir(file_.c_str(), 0755), 0);
   EXPECT_EQ(Append("c"), orv::platform::AppendResult::kNotOpened);
   ASSERT_EQ(rmdir(file_.c_str()), 0);
+
+  // A FIFO without a reader: refused at once, never waited on, left in place.
+  ASSERT_EQ(mkfifo(file_.c_str(), 0666), 0);
+  EXPECT_EQ(Append("c"), orv::platform::AppendResult::kNotOpened);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  struct stat st {};
+  ASSERT_EQ(lstat(file_.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(unlink(file_.c_str()), 0);
+
   EXPECT_EQ(Append("d"), orv::platform::AppendResult::kWritten);
   EXPECT_EQ(ReadBytes(file_), "d");
+}
+
+// Another user's link in a sticky folder that everyone may write is not
+// followed, whatever the host's protected_symlinks setting; the caller's own
+// link there is.
+TEST_F(AppendFileTest, LinkPlantedByAnotherUserIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to plant a link as another user";
+  const std::string shared = dir_ + "/shared";
+  ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  const std::string target = dir_ + "/root-only.log";
+  orv::test_support::WriteBytes(target, "mine\n");
+  ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+  file_ = shared + "/run.log";
+  ASSERT_EQ(symlink(target.c_str(), file_.c_str()), 0);
+  ASSERT_EQ(lchown(file_.c_str(), 65534, 65534), 0);
+  EXPECT_EQ(Append("planted"), orv::platform::AppendResult::kNotOpened);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(ReadBytes(target), "mine\n");
+
+  ASSERT_EQ(lchown(file_.c_str(), 0, 0), 0);
+  EXPECT_EQ(Append("own"), orv::platform::AppendResult::kWritten);
+  EXPECT_EQ(ReadBytes(target), "mine\nown");
 }
 
 TEST_F(AppendFileTest, ThreadsAppendingToManyFilesLoseNothing) {

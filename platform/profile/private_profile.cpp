@@ -58,8 +58,9 @@ DWORD CopyList(const std::vector<std::string_view>& names, LPWSTR out, DWORD siz
   for (std::string_view name : names) {
     std::vector<unsigned short> wide = FromUtf8(name);
     if (at + wide.size() + 2 > size) {
-      // Cut: as much of this name as fits, terminated twice.
-      size_t room = size - 2 - at;
+      // Cut: as much of this name as fits, terminated twice. A name before it
+      // may already end at size - 2 or size - 1, leaving no room at all.
+      size_t room = at < size - 2 ? size - 2 - at : 0;
       for (size_t i = 0; i < room; ++i) out[at + i] = wide[i];
       out[size - 2] = 0;
       out[size - 1] = 0;

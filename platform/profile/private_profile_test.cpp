@@ -98,10 +98,27 @@ TEST_F(PrivateProfileTest, ListsSectionsAndKeys) {
                                W(file_).data());
   EXPECT_EQ(std::u16string(buffer.begin(), buffer.begin() + n + 1),
             std::u16string(u"k1\0k2\0\0", 7));
-  // Cut list: the last name is cut and terminated twice.
-  n = GetPrivateProfileStringW(W(u"A").data(), nullptr, nullptr, buffer.data(), 6, W(file_).data());
-  EXPECT_EQ(n, 4u);
-  EXPECT_EQ(std::u16string(buffer.begin(), buffer.begin() + 6), std::u16string(u"k1\0k\0\0", 6));
+  // Cut lists: the last name is cut and terminated twice; a name that ends
+  // right at the end of the buffer leaves no room for the next one.
+  struct Cut {
+    DWORD size;
+    DWORD result;
+    std::u16string units;
+  };
+  const Cut cuts[] = {{6, 4, std::u16string(u"k1\0k\0\0", 6)},
+                      {5, 3, std::u16string(u"k1\0\0\0", 5)},
+                      {4, 2, std::u16string(u"k1\0\0", 4)},
+                      {3, 1, std::u16string(u"k\0\0", 3)},
+                      {2, 0, std::u16string(u"\0\0", 2)}};
+  for (const Cut& cut : cuts) {
+    SCOPED_TRACE(cut.size);
+    // Exactly `size` units, so that AddressSanitizer sees any write past them.
+    std::vector<unsigned short> exact(cut.size, 0xAAAA);
+    n = GetPrivateProfileStringW(W(u"A").data(), nullptr, nullptr, exact.data(), cut.size,
+                                 W(file_).data());
+    EXPECT_EQ(n, cut.result);
+    EXPECT_EQ(std::u16string(exact.begin(), exact.end()), cut.units);
+  }
   n = GetPrivateProfileStringW(W(u"Zed").data(), nullptr, nullptr, buffer.data(), 64,
                                W(file_).data());
   EXPECT_EQ(n, 0u);
