@@ -160,7 +160,13 @@ bool ProfileCodec::EncodePiece(std::string_view text, std::string& out) const {
   out.resize(start + static_cast<size_t>(needed));
   const int written = WideCharToMultiByte(code_page_, 0, units, count, out.data() + start, needed,
                                           nullptr, &used_default);
-  if (written != needed || used_default) {
+  // A character the code page holds only as a look-alike would read back as
+  // another one: refused like one it cannot hold at all.
+  std::vector<unsigned short> back;
+  if (written == needed && !used_default) {
+    MultiByteToWide(code_page_, out.data() + start, static_cast<size_t>(written), back);
+  }
+  if (back != wide) {
     out.resize(start);
     return false;
   }

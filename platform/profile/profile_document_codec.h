@@ -11,7 +11,8 @@
 // Encoding back keeps the bytes of every line the edits left alone exactly as
 // they were read, including bytes the code page could not decode; only the
 // lines in between the first and the last change are encoded anew. A
-// character those lines hold that the code page cannot represent makes the
+// character those lines hold that the code page cannot represent, or holds
+// only as a look-alike that reads back as another character, makes the
 // encoding fail rather than turn into '?'.
 //
 // A ProfileCodec owns a copy of the bytes it was made from. Not thread-safe
