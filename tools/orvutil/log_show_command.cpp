@@ -98,7 +98,8 @@ int Show(const ShowOptions& options) {
     } else {
       PrintPlain(record);
     }
-    if (!std::cout.flush()) failed_output = true;
+    if (options.follow) std::cout.flush();
+    if (!std::cout) failed_output = true;
   };
 
   TrackLogFollower log(options.file);
@@ -109,7 +110,7 @@ int Show(const ShowOptions& options) {
   }
   if (!options.follow) {
     log.Finish(sink);
-    return failed_output ? kExitNo : kExitOk;
+    return failed_output || !std::cout.flush() ? kExitNo : kExitOk;
   }
   while (!failed_output) {  // until interrupted, or the reader of our output goes
     log.Poll(kIdlePollsForTorn, sink);
