@@ -1,6 +1,8 @@
-// Profile file text: parsing and editing any bytes never fails, and a value
-// that was set reads back as the reader sees values (trimmed, one pair of
-// matching quotes dropped), while a refused name or value is never stored.
+// Profile file text: decoding and editing any bytes never fails, bytes decoded
+// and encoded again without an edit are the same bytes, and a value that was
+// set reads back as the reader sees values (trimmed, one pair of matching
+// quotes dropped), also from the file's encoded bytes, while a refused name or
+// value is never stored.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/code_page.h"
 #include "platform/profile/profile_document.h"
 
 namespace {
@@ -38,6 +41,12 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Names and values reach a document as UTF-8 converted from 16-bit text.
+bool IsUtf8(const std::string& text) {
+  return text.empty() || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                             static_cast<int>(text.size()), nullptr, 0) > 0;
+}
+
 template <typename Names>
 size_t CountNamed(const Names& names, std::string_view name) {
   size_t count = 0;
@@ -65,6 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& value = parts[3];
   using orv::platform::ProfileDocument;
   ProfileDocument document(parts[0]);
+  std::string bytes;
+  if (!document.ToBytes(bytes) || bytes != parts[0]) std::abort();
   document.SectionNames();
   document.KeyNames(section);
   document.FindValue(section, key);
@@ -72,16 +83,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool storable = ProfileDocument::IsStorableSection(section) &&
                         ProfileDocument::IsStorableKey(key) &&
                         ProfileDocument::IsStorableValue(value);
-  if (!storable) return 0;
+  if (!storable || !IsUtf8(section) || !IsUtf8(key) || !IsUtf8(value)) return 0;
   switch (operation) {
     case 0: {
       document.SetValue(section, key, value);
       auto read = document.FindValue(section, key);
       if (!read || *read != AsRead(value)) std::abort();
-      // The edited text reads the same once more from scratch.
+      // The edited text reads the same once more from scratch as UTF-8 (which
+      // it is unless the file's own bytes were not).
       ProfileDocument again(document.text());
       auto reread = again.FindValue(section, key);
-      if (!reread || *reread != *read) std::abort();
+      if (again.codec().form() == orv::platform::ProfileForm::kUtf8 &&
+          (!reread || *reread != *read)) {
+        std::abort();
+      }
+      // So do its bytes, unless the edit changed the encoding they tell.
+      if (document.ToBytes(bytes)) {
+        ProfileDocument from_bytes(bytes);
+        if (from_bytes.codec().form() == document.codec().form() &&
+            from_bytes.FindValue(section, key) != read) {
+          std::abort();
+        }
+      }
       break;
     }
     case 1: {

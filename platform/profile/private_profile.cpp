@@ -145,14 +145,16 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
     SetLastError(ERROR_SUCCESS);
     return TRUE;
   }
+  bool unrepresentable = false;  // by the file's code page: refused, the file left alone
   DWORD error = orv::platform::EditProfileFile(file_name, [&](std::string& text) {
     ProfileDocument document(std::move(text));
     bool changed = key == nullptr     ? document.DeleteSection(section_name)
                    : value == nullptr ? document.DeleteKey(section_name, key_name)
                                       : document.SetValue(section_name, key_name, value_text);
-    text = document.text();
-    return changed;
+    unrepresentable = changed && !document.ToBytes(text);
+    return changed && !unrepresentable;
   });
+  if (error == ERROR_SUCCESS && unrepresentable) error = ERROR_NO_UNICODE_TRANSLATION;
   SetLastError(error);
   return error == ERROR_SUCCESS ? TRUE : FALSE;
 }

@@ -40,8 +40,11 @@ ORV_PLATFORM_API DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LP
 // ERROR_ACCESS_DENIED for a read-only file ...) or, with
 // ERROR_INVALID_PARAMETER, when `section` or `file_name` is null, or a name or
 // value would not read back as written: a line break anywhere, ']' in the
-// section name, '=' in the key, or a key that starts with '[' or ';'.
-// Removing what is not there succeeds and leaves the file as it was.
+// section name, '=' in the key, or a key that starts with '[' or ';'; or,
+// with ERROR_NO_UNICODE_TRANSLATION and the file unchanged, when the file is
+// in a legacy code page that cannot represent a name or the value.
+// The file keeps its encoding, byte-order mark and line end (see
+// profile_document_codec.h). Removing what is not there succeeds and leaves the file as it was.
 ORV_PLATFORM_API BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value,
                                                  LPCWSTR file_name);
 

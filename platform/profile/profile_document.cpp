@@ -42,15 +42,14 @@ bool HasLineBreak(std::string_view text) {
 
 }  // namespace
 
-ProfileDocument::ProfileDocument(std::string text) : text_(std::move(text)) {
-  if (text_.compare(0, 3, "\xEF\xBB\xBF") == 0) body_ = 3;
-}
+ProfileDocument::ProfileDocument(std::string bytes) : codec_(std::move(bytes), text_) {}
 
 ProfileDocument::Line ProfileDocument::ReadLine(size_t at) const {
   std::string_view all(text_);
-  size_t newline = all.find('\n', at);
-  size_t end = newline == all.npos ? all.size() : newline;
-  Line line{at, end, newline == all.npos ? all.size() : newline + 1, Kind::kBlank, {}, {}};
+  size_t end = std::min(all.find_first_of("\r\n", at), all.size());
+  size_t next = end;
+  if (next < all.size()) next += all.compare(next, 2, "\r\n") == 0 ? 2 : 1;
+  Line line{at, end, next, Kind::kBlank, {}, {}};
   std::string_view content = Trim(all.substr(at, end - at));
   if (content.empty()) return line;
   if (content.front() == ';') {
@@ -74,8 +73,7 @@ ProfileDocument::Line ProfileDocument::ReadLine(size_t at) const {
 
 void ProfileDocument::Parse() {
   lines_.clear();
-  lines_.reserve(static_cast<size_t>(std::count(text_.begin(), text_.end(), '\n')) + 1);
-  for (size_t at = body_; at < text_.size();) {
+  for (size_t at = 0; at < text_.size();) {
     lines_.push_back(ReadLine(at));
     at = lines_.back().next;
   }
@@ -85,7 +83,7 @@ template <typename Visit>
 void ProfileDocument::ForEachKeyOf(std::string_view section, Visit&& visit) const {
   section = Trim(section);
   bool inside = false;
-  for (size_t at = body_; at < text_.size();) {
+  for (size_t at = 0; at < text_.size();) {
     Line line = ReadLine(at);
     at = line.next;
     if (line.kind == Kind::kSection) {
@@ -135,7 +133,7 @@ std::optional<std::string_view> ProfileDocument::FindValue(std::string_view sect
 
 std::vector<std::string_view> ProfileDocument::SectionNames() const {
   std::vector<std::string_view> names;
-  for (size_t at = body_; at < text_.size();) {
+  for (size_t at = 0; at < text_.size();) {
     Line line = ReadLine(at);
     at = line.next;
     if (line.kind == Kind::kSection) names.push_back(View(line.name));
@@ -158,9 +156,10 @@ std::optional<std::vector<std::string_view>> ProfileDocument::KeyNames(
 }
 
 std::string_view ProfileDocument::LineEnd() const {
-  size_t newline = text_.find('\n', body_);
-  if (newline != text_.npos && newline > body_ && text_[newline - 1] == '\r') return "\r\n";
-  return "\n";
+  size_t end = text_.find_first_of("\r\n");
+  if (end == text_.npos) return codec_.DefaultLineEnd();
+  if (text_.compare(end, 2, "\r\n") == 0) return "\r\n";
+  return text_[end] == '\r' ? "\r" : "\n";
 }
 
 void ProfileDocument::Splice(size_t begin, size_t end, std::string_view replacement) {
@@ -175,7 +174,7 @@ bool ProfileDocument::SetValue(std::string_view section, std::string_view key,
   std::optional<SectionRange> range = FindSection(section);
   if (!range) {
     std::string added;
-    if (text_.size() > body_ && text_.back() != '\n') added += eol;
+    if (!text_.empty() && text_.back() != '\n' && text_.back() != '\r') added += eol;
     added.append("[").append(Trim(section)).append("]").append(eol);
     added.append(Trim(key)).append("=").append(value).append(eol);
     Splice(text_.size(), text_.size(), added);
@@ -184,11 +183,8 @@ bool ProfileDocument::SetValue(std::string_view section, std::string_view key,
   if (std::optional<size_t> at = FindKey(*range, key)) {
     const Line& line = lines_[*at];
     std::string replaced = std::string(View(line.name)) + "=" + std::string(value);
-    // Keep a CR that ended the content of a CR LF line.
-    size_t end = line.end;
-    if (end > line.begin && text_[end - 1] == '\r') --end;
-    if (text_.compare(line.begin, end - line.begin, replaced) == 0) return false;
-    Splice(line.begin, end, replaced);
+    if (text_.compare(line.begin, line.end - line.begin, replaced) == 0) return false;
+    Splice(line.begin, line.end, replaced);
     return true;
   }
   // After the last line of the section that is not blank.

@@ -1,7 +1,8 @@
 // The text of a private profile (INI) file, read and edited line by line.
 //
-// A profile file is lines of UTF-8 bytes (a leading UTF-8 byte-order mark is
-// accepted and kept). "[name]" opens a section; "key=value" inside a section
+// A profile file is lines of text in one of the encodings ProfileCodec
+// reads (profile_document_codec.h); the document holds it as UTF-8 and gives
+// names and values in UTF-8. Lines end with CR LF, LF or CR alone. "[name]" opens a section; "key=value" inside a section
 // holds a value; a line that starts with ';' is a comment; a line without '='
 // is a key with an empty value; lines before the first section belong to no
 // section. Section and key names compare without regard to ASCII case; white
@@ -10,8 +11,8 @@
 // first matching section, and the first matching key in it, win.
 //
 // Edits change only the lines they concern; every other byte of the file is
-// kept as it stands. New lines take the file's own line end (CR LF when its
-// first line ends so, else LF).
+// kept as it stands. New lines take the file's own line end (that of its
+// first line; a file without one takes the codec's default).
 //
 // A ProfileDocument owns its copy of the text. Not thread-safe for concurrent
 // edits of one object; distinct objects are independent.
@@ -23,13 +24,23 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/profile/profile_document_codec.h"
+
 namespace orv::platform {
 
 class ProfileDocument {
  public:
-  explicit ProfileDocument(std::string text);
+  // Decodes the file's `bytes`.
+  explicit ProfileDocument(std::string bytes);
 
+  // The decoded text, without a byte-order mark.
   const std::string& text() const { return text_; }
+  // The file's encoding as it was read.
+  const ProfileCodec& codec() const { return codec_; }
+  // Puts the file's bytes after the edits into `bytes`, in the encoding it was
+  // read in, mark included. Returns false, with `bytes` unchanged, when the
+  // file's code page cannot represent a character of an edited line.
+  bool ToBytes(std::string& bytes) const { return codec_.Encode(text_, bytes); }
 
   // The value of `key` in `section` (already trimmed and unquoted), or none
   // when the section or the key is missing. The view points into text().
@@ -99,7 +110,7 @@ class ProfileDocument {
   void Splice(size_t begin, size_t end, std::string_view replacement);
 
   std::string text_;
-  size_t body_ = 0;          // first byte after a byte-order mark
+  ProfileCodec codec_;
   std::vector<Line> lines_;  // filled by Parse for the edits only
 };
 

@@ -87,6 +87,9 @@ TEST(ProfileDocumentTest, EditsTouchOnlyTheirLines) {
       {"delete section", "x\n[A]\nk=1\n; c\n[B]\nj=2\n", "a", nullptr, nullptr, "x\n[B]\nj=2\n"},
       {"delete last section", "[B]\nj=2\n[A]\nk=1", "A", nullptr, nullptr, "[B]\nj=2\n"},
       {"bom kept", "\xEF\xBB\xBF[A]\n", "A", "k", "v", "\xEF\xBB\xBF[A]\nk=v\n"},
+      {"cr file", "[A]\rx=1\r", "A", "k", "v", "[A]\rx=1\rk=v\r"},
+      {"cr ends lines", "[A]\rk=1\r[B]\rk=2", "B", "k", "3", "[A]\rk=1\r[B]\rk=3"},
+      {"first line end decides", "[A]\nx=1\r\n", "B", "k", "v", "[A]\nx=1\r\n[B]\nk=v\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -95,7 +98,9 @@ TEST(ProfileDocumentTest, EditsTouchOnlyTheirLines) {
                    : c.value == nullptr ? doc.DeleteKey(c.section, c.key)
                                         : doc.SetValue(c.section, c.key, c.value);
     EXPECT_TRUE(changed);
-    EXPECT_EQ(doc.text(), c.after);
+    std::string bytes;
+    ASSERT_TRUE(doc.ToBytes(bytes));
+    EXPECT_EQ(bytes, c.after);
   }
 }
 

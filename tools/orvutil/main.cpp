@@ -1,6 +1,7 @@
 // orvutil: the suite's utility operations from the shell.
 #include <algorithm>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,10 @@ bool RegisterCommands(const CommandGroup& group) {
 const std::vector<CommandGroup>& RegisteredCommands() { return Groups(); }
 
 int RunTour();
+std::optional<int> RunLogShowIfAsked(const std::vector<std::string>& args);
 
 int RunCommandLine(const std::vector<std::string>& args) {
+  if (std::optional<int> status = RunLogShowIfAsked(args)) return *status;  // log_show_command.cpp
   Context context;
   CLI::App app{"orvutil: checksums, names, values, settings, registry values, folders, "
                "addresses and machine identity of the suite, from the shell.\n"
