@@ -54,7 +54,8 @@ constexpr const char* kSql[] = {
      "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data, "
      "written = excluded.written"),
     "DELETE FROM vals WHERE key = ?1 AND fold = ?2",
-    "SELECT name, type, data, id FROM vals WHERE key = ?1 AND id >= ?2 ORDER BY id LIMIT 1 OFFSET ?3",
+    ("SELECT name, type, data, id, fold FROM vals WHERE key = ?1 AND id >= ?2 "
+     "AND (id > ?2 OR fold IS NOT ?4) ORDER BY id LIMIT 1 OFFSET ?3"),
     ("SELECT count(*), max(length(name)), max(length(data)), max(written) FROM vals "
      "WHERE key = ?1"),
     "SELECT count(*), max(length(name)) FROM keys WHERE parent = ?1",
@@ -590,12 +591,18 @@ LONG Store::EnumValue(int64_t key, DWORD index, EnumCursor* cursor, unsigned sho
                       DWORD* name_length, DWORD* type, BYTE* data, DWORD* data_size) {
   std::lock_guard lock(mutex_);
   // Continue from the cursor where the walk goes on; count from the start
-  // otherwise.
+  // otherwise. The next index starts at the last value's row but leaves that
+  // value out, so that a value created in its row after it was removed is
+  // still seen.
   int64_t from = INT64_MIN;
   int64_t offset = index;
+  bool step = false;
+  Units passed;
   if (cursor->key == key && (index == cursor->index || index == cursor->index + 1)) {
-    from = index == cursor->index ? cursor->id : cursor->id + 1;
+    from = cursor->id;
     offset = 0;
+    step = index != cursor->index;
+    if (step) passed = cursor->fold;
   }
   LONG result = ERROR_SUCCESS;
   LONG error = Read([&] {
@@ -606,13 +613,22 @@ LONG Store::EnumValue(int64_t key, DWORD index, EnumCursor* cursor, unsigned sho
     sqlite3_bind_int64(enumerate, 1, key);
     sqlite3_bind_int64(enumerate, 2, from);
     sqlite3_bind_int64(enumerate, 3, offset);
+    if (step) {
+      BindUnits(enumerate, 4, passed);
+    } else {
+      sqlite3_bind_null(enumerate, 4);
+    }
     rc = sqlite3_step(enumerate);
     if (rc == SQLITE_DONE) {
       result = ERROR_NO_MORE_ITEMS;
       return SQLITE_OK;
     }
     if (rc != SQLITE_ROW) return rc;
-    *cursor = EnumCursor{key, index, sqlite3_column_int64(enumerate, 3)};
+    const auto* fold = static_cast<const unsigned short*>(sqlite3_column_blob(enumerate, 4));
+    cursor->fold.assign(fold, fold + sqlite3_column_bytes(enumerate, 4) / 2);
+    cursor->key = key;
+    cursor->index = index;
+    cursor->id = sqlite3_column_int64(enumerate, 3);
     DWORD units = static_cast<DWORD>(sqlite3_column_bytes(enumerate, 0)) / 2;
     if (units >= *name_length) {
       result = ERROR_MORE_DATA;

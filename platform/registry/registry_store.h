@@ -53,8 +53,8 @@ struct KeyInfo {
   uint64_t last_write = 0;          // FILETIME count
 };
 
-// Where a handle's walk through a key's values stands: the index and row id
-// of the value it was last given. Asking for the same index again gives that
+// Where a handle's walk through a key's values stands: the index, row id and
+// folded name of the value it was last given. Asking for the same index again gives that
 // value again (when it still exists) and the next index continues after it, so
 // a walk by increasing index costs one index step per value. Any other index
 // counts from the first value. Guarded by the store's mutex.
@@ -62,6 +62,7 @@ struct EnumCursor {
   int64_t key = -1;
   DWORD index = 0;
   int64_t id = 0;
+  Units fold;
 };
 
 // The id of the level above every top-level key of a store.

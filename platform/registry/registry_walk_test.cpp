@@ -100,6 +100,22 @@ TEST_F(RegistryWalkTest, WalkContinuesAfterTheLastValueGiven) {
                                                            u"v8", u"v9", u"v10"}));
 }
 
+TEST_F(RegistryWalkTest, ValueCreatedInTheRowOfTheLastOneGivenIsSeen) {
+  // The last value's row is free again once it is removed, and the store may
+  // give it to the next new value.
+  for (DWORD index = 0; index < 10; ++index) At(key_, index);
+  InAnotherProcess([] {
+    HKEY key = OpenWalked();
+    bool ok = RegDeleteValueW(key, Wide(u"v9")) == 0 && WriteNumber(key, Wide(u"new"), 1) == 0;
+    RegCloseKey(key);
+    if (!ok) _exit(1);
+  });
+  EXPECT_EQ(At(key_, 10), u"new");
+  LONG error = ERROR_SUCCESS;
+  At(key_, 11, &error);
+  EXPECT_EQ(error, ERROR_NO_MORE_ITEMS);
+}
+
 TEST_F(RegistryWalkTest, RepeatedAndOutOfOrderIndexes) {
   struct Step {
     DWORD index;
