@@ -28,8 +28,12 @@ constexpr size_t kMaxValueNameLength = 16383;
 constexpr REGSAM kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK;
 
 struct StoreEntry {
+  // Held while the store is being opened, so that one thread opens it while
+  // calls on other stores go on; `store` is set under both mutexes.
+  std::mutex open_mutex;
   std::unique_ptr<reg::Store> store;
-  int users = 0;  // open handles and calls in progress
+  int users = 0;  // open handles and calls in progress, under the state mutex
+  reg::EnumCursor root_cursor;  // walks made on the predefined root itself
 };
 
 }  // namespace
@@ -39,6 +43,7 @@ struct HKEY__ {
   StoreEntry* entry;
   int64_t id;
   REGSAM access;
+  orv::platform::registry::EnumCursor cursor;
 };
 
 namespace {
@@ -61,16 +66,31 @@ void UnlockAfterFork() {
   g_state->mutex.unlock();
 }
 void AbandonAfterFork() {
+  // Entries (and the mutexes in them that another thread of the parent may
+  // have held) are moved away whole and never destroyed.
   for (auto& entry : g_state->stores) static_cast<void>(entry.second.store.release());
+  static_cast<void>(new std::map<std::string, StoreEntry>(std::move(g_state->stores)));
   g_state->stores.clear();
   g_state->handles.clear();
   g_state->mutex.unlock();
+}
+
+// At exit, the stores' logs are copied into their database files, so that the
+// files alone hold every value this process wrote. Stores in use by a thread
+// still running are skipped rather than waited for.
+void CheckpointAtExit() {
+  std::unique_lock lock(g_state->mutex, std::try_to_lock);
+  if (!lock.owns_lock()) return;
+  for (auto& entry : g_state->stores) {
+    if (entry.second.store != nullptr) entry.second.store->CheckpointIfIdle();
+  }
 }
 
 RegistryState& State() {
   static RegistryState* state = [] {
     g_state = new RegistryState;  // outlives every static user
     pthread_atfork(LockForFork, UnlockAfterFork, AbandonAfterFork);
+    std::atexit(CheckpointAtExit);
     return g_state;
   }();
   return *state;
@@ -155,27 +175,35 @@ class Target {
       entry_ = key->entry;
       id_ = key->id;
       access_ = key->access;
+      cursor_ = &key->cursor;
       ++entry_->users;
       return ERROR_SUCCESS;
     }
     if (location.folder.empty()) return for_write ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
     std::string path = location.folder + "/" + location.file;
-    std::lock_guard lock(state.mutex);
-    StoreEntry& entry = state.stores[path];
-    if (entry.store == nullptr) {
-      LONG error = ERROR_SUCCESS;
-      entry.store = reg::Store::Open(location.folder, location.file, location.folder_mode,
-                                     location.file_mode, &error);
-      if (entry.store == nullptr) {
-        state.stores.erase(path);
-        return for_write && error == ERROR_FILE_NOT_FOUND ? ERROR_ACCESS_DENIED : error;
+    StoreEntry* entry = nullptr;
+    {
+      std::lock_guard lock(state.mutex);
+      entry = &state.stores[path];
+      ++entry->users;
+      if (entry->store != nullptr) return Use(entry);
+    }
+    // Opening may wait for another process's lock on this store: only calls
+    // on this store wait with it.
+    LONG error = ERROR_SUCCESS;
+    {
+      std::lock_guard opening(entry->open_mutex);
+      if (entry->store == nullptr) {
+        std::unique_ptr<reg::Store> store = reg::Store::Open(
+            location.folder, location.file, location.folder_mode, location.file_mode, &error);
+        std::lock_guard lock(state.mutex);
+        entry->store = std::move(store);
       }
     }
-    entry_ = &entry;
-    id_ = reg::kRootKeyId;
-    access_ = KEY_ALL_ACCESS;
-    ++entry_->users;
-    return ERROR_SUCCESS;
+    std::lock_guard lock(state.mutex);
+    if (entry->store != nullptr) return Use(entry);
+    if (--entry->users == 0) state.stores.erase(path);
+    return for_write && error == ERROR_FILE_NOT_FOUND ? ERROR_ACCESS_DENIED : error;
   }
 
   // Resolve for a call that needs `right` on the handle: 5 when it lacks it.
@@ -187,11 +215,12 @@ class Target {
 
   reg::Store& store() const { return *entry_->store; }
   int64_t id() const { return id_; }
+  reg::EnumCursor* cursor() const { return cursor_; }
   bool Allows(REGSAM right) const { return (access_ & right) != 0; }
 
   // A new handle on `id` in the same store; the caller frees it with RegCloseKey.
   HKEY NewHandle(int64_t id, REGSAM access) const {
-    HKEY handle = new HKEY__{entry_, id, access};
+    HKEY handle = new HKEY__{entry_, id, access, {}};
     std::lock_guard lock(State().mutex);
     State().handles.insert(handle);
     ++entry_->users;
@@ -199,9 +228,19 @@ class Target {
   }
 
  private:
+  // Takes the predefined root of `entry`, already counted as a user.
+  LONG Use(StoreEntry* entry) {
+    entry_ = entry;
+    id_ = reg::kRootKeyId;
+    access_ = KEY_ALL_ACCESS;
+    cursor_ = &entry->root_cursor;
+    return ERROR_SUCCESS;
+  }
+
   StoreEntry* entry_ = nullptr;
   int64_t id_ = 0;
   REGSAM access_ = 0;
+  reg::EnumCursor* cursor_ = nullptr;
 };
 
 // Splits a key name at '\' (empty levels are skipped) and folds each level.
@@ -346,7 +385,8 @@ LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD name_length, LPDW
   Target target;
   LONG error = target.ResolveFor(key, KEY_QUERY_VALUE);
   if (error != ERROR_SUCCESS) return error;
-  return target.store().EnumValue(target.id(), index, name, name_length, type, data, data_size);
+  return target.store().EnumValue(target.id(), index, target.cursor(), name, name_length, type,
+                                  data, data_size);
 }
 
 LONG RegDeleteValueW(HKEY key, LPCWSTR value_name) {
@@ -374,9 +414,15 @@ namespace orv::platform {
 
 void CloseIdleRegistryStores() {
   RegistryState& state = State();
-  std::lock_guard lock(state.mutex);
-  for (auto entry = state.stores.begin(); entry != state.stores.end();) {
-    entry = entry->second.users == 0 ? state.stores.erase(entry) : std::next(entry);
+  // Closed after the state is unlocked: closing checkpoints, which may wait.
+  std::map<std::string, StoreEntry> idle;
+  {
+    std::lock_guard lock(state.mutex);
+    for (auto entry = state.stores.begin(); entry != state.stores.end();) {
+      auto next = std::next(entry);
+      if (entry->second.users == 0) idle.insert(state.stores.extract(entry));
+      entry = next;
+    }
   }
 }
 

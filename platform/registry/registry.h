@@ -122,6 +122,16 @@ ORV_PLATFORM_API LONG RegQueryInfoKeyW(HKEY key, LPWSTR key_class, LPDWORD class
 // becomes the name's length without it. Returns 259 past the last value, 234
 // when the name (not copied) or the data (name copied, data not) do not fit;
 // *data_size then holds the data's size. Needs KEY_QUERY_VALUE.
+//
+// A walk by increasing index through one handle costs one step per value: each
+// handle remembers the value it was last given. Asking for the next index
+// gives the first value created after that one that still exists; asking for
+// the same index again gives that value again (the next one if it was
+// removed). So when this or another process changes the key between two
+// calls, the walk never repeats or skips a value that exists throughout:
+// values removed before the walk reaches them are not seen, values created
+// during the walk are seen at its end, and a rewritten value keeps its place.
+// Any other index counts from the first value in the key as it is now.
 ORV_PLATFORM_API LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD name_length,
                                     LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD data_size);
 

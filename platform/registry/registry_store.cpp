@@ -7,14 +7,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <bit>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <thread>
 
 #include "platform/core/error_codes.h"
+#include "platform/core/file_io.h"
+#include "platform/core/last_error.h"
 
 namespace orv::platform::registry {
 namespace {
@@ -26,6 +30,17 @@ constexpr int kBusyTimeoutMs = 2000;
 constexpr int kAttempts = 6;
 constexpr size_t kKeyCacheLimit = 4096;
 constexpr int kSchemaVersion = 1;
+constexpr int kCheckpointWaitMs = 200;
+
+// WAL with NORMAL synchronous: a commit appends to the log without waiting
+// for the disk; a checkpoint (which does) copies the log into the database.
+// After a write transaction that leaves more than 256 pages (1 MiB) in the
+// log, SQLite runs a passive checkpoint. The size limit is above that size, so
+// the log file is reused rather than cut and regrown at each checkpoint; it
+// only trims a log that a large value or a long-lived reader made grow.
+constexpr const char* kJournalSettings =
+    "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
+    "PRAGMA wal_autocheckpoint = 256; PRAGMA journal_size_limit = 4194304;";
 
 constexpr const char* kSql[] = {
     "BEGIN IMMEDIATE",
@@ -39,7 +54,8 @@ constexpr const char* kSql[] = {
      "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data, "
      "written = excluded.written"),
     "DELETE FROM vals WHERE key = ?1 AND fold = ?2",
-    "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2",
+    ("SELECT name, type, data, id, fold FROM vals WHERE key = ?1 AND id >= ?2 "
+     "AND (id > ?2 OR fold IS NOT ?4) ORDER BY id LIMIT 1 OFFSET ?3"),
     ("SELECT count(*), max(length(name)), max(length(data)), max(written) FROM vals "
      "WHERE key = ?1"),
     "SELECT count(*), max(length(name)) FROM keys WHERE parent = ?1",
@@ -100,41 +116,90 @@ int64_t Now() {
   return kEpochDifference + static_cast<int64_t>(now.tv_sec) * 10000000 + now.tv_nsec / 100;
 }
 
-// Creates `folder` and the levels above it that are missing; only the levels
-// created here get `mode`.
+// Creates `folder` and the levels above it that are missing; the levels
+// created here get exactly `mode`, whatever the umask.
 void MakeFolders(const std::string& folder, unsigned mode) {
   if (folder.empty()) return;
   for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
     std::string level = folder.substr(0, slash);
-    if (mkdir(level.c_str(), mode) != 0 && errno != EEXIST) return;
+    if (mkdir(level.c_str(), mode) == 0) {
+      chmod(level.c_str(), mode);
+    } else if (errno != EEXIST) {
+      return;
+    }
     if (slash == std::string::npos) return;
   }
 }
 
-int Exec(sqlite3* db, const char* sql) {
-  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+// True when a file or folder with this status belongs to us or to root.
+bool OwnedByUsOrRoot(const struct stat& status) {
+  return status.st_uid == geteuid() || status.st_uid == 0;
 }
 
-// Brings a writable connection to WAL and the current schema. Returns an SQLite
-// code.
-int Initialise(sqlite3* db) {
-  int rc = SQLITE_OK;
-  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-    rc = Exec(db, "PRAGMA journal_mode = WAL");
-    if (rc == SQLITE_OK) rc = Exec(db, "PRAGMA synchronous = NORMAL");
-    if (rc == SQLITE_OK) rc = Exec(db, "PRAGMA journal_size_limit = 1048576");
-    if (rc == SQLITE_OK) {
-      rc = Exec(db, "BEGIN IMMEDIATE");
-      if (rc == SQLITE_OK) {
-        rc = Exec(db, kSchema);
-        rc = rc == SQLITE_OK ? Exec(db, "COMMIT") : rc;
-        if (rc != SQLITE_OK) Exec(db, "ROLLBACK");
-      }
-    }
-    if (!IsBusy(rc)) return rc;
-    Backoff(attempt);
+// Checks the resolved store folder: ours or root's, and nobody else may write
+// it unless the sticky bit keeps them from replacing our files (the rule ssh
+// applies). Returns 0, 2 when it is missing, or 5.
+LONG CheckFolder(const std::string& folder) {
+  struct stat status{};
+  if (stat(folder.c_str(), &status) != 0) return ERROR_FILE_NOT_FOUND;
+  if (!S_ISDIR(status.st_mode) || !OwnedByUsOrRoot(status)) return ERROR_ACCESS_DENIED;
+  if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (status.st_mode & S_ISVTX) == 0) {
+    return ERROR_ACCESS_DENIED;
   }
-  return rc;
+  return ERROR_SUCCESS;
+}
+
+// Opens the store file itself for checking: a regular file, not a link, ours
+// or root's, and writable by its owner alone. Creates it first with exactly
+// `mode` when it is missing and the folder lets us. Returns the descriptor,
+// or -1 with *error set (2 when there is no file, 5 when it is refused).
+int OpenStoreFile(const std::string& path, unsigned mode, LONG* error) {
+  // Created here rather than by SQLite so that it gets its mode whatever the
+  // umask; SQLite gives the -wal and -shm files the mode of the database file.
+  int created = OpenRegularFile(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+  if (created >= 0) {
+    fchmod(created, mode);
+    close(created);
+  }
+  int fd = OpenRegularFile(path, O_RDONLY | O_NOFOLLOW, 0);
+  if (fd < 0) {
+    DWORD last = GetLastError();
+    *error = last == ERROR_FILE_NOT_FOUND || last == ERROR_PATH_NOT_FOUND ? ERROR_FILE_NOT_FOUND
+                                                                          : ERROR_ACCESS_DENIED;
+    return -1;
+  }
+  struct stat status{};
+  if (fstat(fd, &status) != 0 || !OwnedByUsOrRoot(status) ||
+      (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    close(fd);
+    *error = ERROR_ACCESS_DENIED;
+    return -1;
+  }
+  return fd;
+}
+
+// A write-ahead log that is not empty must start with SQLite's magic number;
+// SQLite itself would silently ignore anything else and serve the store
+// without it. Returns 0, 5 for something that is not a regular file, or
+// ERROR_REGISTRY_CORRUPT.
+LONG CheckLog(const std::string& path) {
+  int fd = OpenRegularFile(path + "-wal", O_RDONLY | O_NOFOLLOW, 0);
+  if (fd < 0) {
+    DWORD last = GetLastError();
+    return last == ERROR_FILE_NOT_FOUND || last == ERROR_PATH_NOT_FOUND ? ERROR_SUCCESS
+                                                                        : ERROR_ACCESS_DENIED;
+  }
+  unsigned char magic[4] = {};
+  ssize_t got = pread(fd, magic, sizeof magic, 0);
+  close(fd);
+  if (got == 0) return ERROR_SUCCESS;
+  bool valid = got == 4 && magic[0] == 0x37 && magic[1] == 0x7F && magic[2] == 0x06 &&
+               (magic[3] & 0xFE) == 0x82;
+  return valid ? ERROR_SUCCESS : ERROR_REGISTRY_CORRUPT;
+}
+
+int Exec(sqlite3* db, const char* sql) {
+  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
 }
 
 int SchemaVersion(sqlite3* db, int* version) {
@@ -148,6 +213,32 @@ int SchemaVersion(sqlite3* db, int* version) {
     }
   }
   sqlite3_finalize(statement);
+  return rc;
+}
+
+// Brings a writable connection whose store has a schema version no newer
+// than ours to WAL and the current schema; *version gets the version found
+// inside the transaction that would write it, so nothing is ever written to
+// a newer store. Returns an SQLite code.
+int Initialise(sqlite3* db, int* version) {
+  int rc = SQLITE_OK;
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    rc = Exec(db, kJournalSettings);
+    if (rc == SQLITE_OK && *version == 0) {
+      rc = Exec(db, "BEGIN IMMEDIATE");
+      if (rc == SQLITE_OK) {
+        rc = SchemaVersion(db, version);
+        if (rc == SQLITE_OK && *version == 0) {
+          rc = Exec(db, kSchema);
+          if (rc == SQLITE_OK) *version = kSchemaVersion;
+        }
+        rc = rc == SQLITE_OK ? Exec(db, "COMMIT") : rc;
+        if (rc != SQLITE_OK) Exec(db, "ROLLBACK");
+      }
+    }
+    if (!IsBusy(rc)) return rc;
+    Backoff(attempt);
+  }
   return rc;
 }
 
@@ -188,22 +279,36 @@ LONG ErrorFromSqlite(int rc) {
 std::unique_ptr<Store> Store::Open(const std::string& folder, const std::string& file,
                                    unsigned folder_mode, unsigned file_mode, LONG* error) {
   MakeFolders(folder, folder_mode);
-  std::string path = folder + "/" + file;
-  // Create the file ourselves, so that it gets its mode whatever the umask;
-  // SQLite gives the -wal and -shm files the mode of the database file. The
-  // mode of an existing file is left as its owner set it.
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, file_mode);
-  if (fd >= 0) {
-    fchmod(fd, file_mode);
-    close(fd);
+  // Links in the folder's path are followed; the store file itself must not
+  // be one.
+  char* resolved = realpath(folder.c_str(), nullptr);
+  if (resolved == nullptr) {
+    *error = ERROR_FILE_NOT_FOUND;
+    return nullptr;
+  }
+  std::string real_folder = resolved;
+  free(resolved);
+  if ((*error = CheckFolder(real_folder)) != ERROR_SUCCESS) return nullptr;
+  std::string path = real_folder + "/" + file;
+  int checked = OpenStoreFile(path, file_mode, error);
+  if (checked < 0) return nullptr;
+  if ((*error = CheckLog(path)) != ERROR_SUCCESS) {
+    close(checked);
+    return nullptr;
   }
 
   sqlite3* db = nullptr;
-  int rc =
-      sqlite3_open_v2(path.c_str(), &db,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
-  bool writable = rc == SQLITE_OK && sqlite3_db_readonly(db, "main") == 0;
-  if (writable) {
+  bool writable = false;
+  int version = 0;
+  int rc = SQLITE_CANTOPEN;
+  for (int flags : {SQLITE_OPEN_READWRITE, SQLITE_OPEN_READONLY}) {
+    // Read what can be read when writing is refused: the store of another
+    // owner, or one on a read-only file system.
+    sqlite3_close_v2(db);
+    db = nullptr;
+    rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                         nullptr);
+    if (rc != SQLITE_OK) continue;
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
     // Keep the -wal and -shm files when the last writer closes: a reader that
@@ -211,44 +316,37 @@ std::unique_ptr<Store> Store::Open(const std::string& folder, const std::string&
     // ordinary user) can open the store only while they exist.
     int persist = 1;
     sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-    rc = Initialise(db);
+    // The version is checked before anything is written.
+    rc = SchemaVersion(db, &version);
+    if (rc != SQLITE_OK || version > kSchemaVersion) break;
+    if (flags == SQLITE_OPEN_READONLY) break;
+    if (sqlite3_db_readonly(db, "main") != 0) continue;
+    rc = Initialise(db, &version);
+    int primary = rc & 0xFF;
+    if (primary == SQLITE_READONLY || primary == SQLITE_PERM || primary == SQLITE_CANTOPEN) {
+      continue;
+    }
     writable = rc == SQLITE_OK;
-    if (!writable && (rc & 0xFF) != SQLITE_READONLY && (rc & 0xFF) != SQLITE_PERM &&
-        (rc & 0xFF) != SQLITE_CANTOPEN) {
-      sqlite3_close_v2(db);
-      *error = ErrorFromSqlite(rc);
-      return nullptr;
-    }
+    break;
   }
-  if (!writable) {
-    // Read what can be read: the store of another owner, or one on a read-only
-    // file system.
-    sqlite3_close_v2(db);
-    db = nullptr;
-    if (access(path.c_str(), F_OK) != 0) {
-      *error = ERROR_FILE_NOT_FOUND;
-      return nullptr;
-    }
-    rc =
-        sqlite3_open_v2(path.c_str(), &db,
-                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
-    if (rc == SQLITE_OK) {
-      sqlite3_busy_timeout(db, kBusyTimeoutMs);
-      sqlite3_extended_result_codes(db, 1);
-    }
-  }
-  int version = 0;
-  if (rc == SQLITE_OK) rc = SchemaVersion(db, &version);
+  // SQLite must have opened the file that was checked, not one put in its place.
+  struct stat opened{};
+  struct stat named{};
+  bool same = fstat(checked, &opened) == 0 && lstat(path.c_str(), &named) == 0 &&
+              opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+  close(checked);
   if (rc == SQLITE_OK && version != kSchemaVersion) {
     // A read-only file that was never initialised, or a newer layout.
     rc = version == 0 ? SQLITE_CANTOPEN : SQLITE_NOTADB;
   }
-  if (rc != SQLITE_OK) {
+  if (rc != SQLITE_OK || !same) {
     sqlite3_close_v2(db);
     int primary = rc & 0xFF;
-    *error = primary == SQLITE_CANTOPEN ? ERROR_FILE_NOT_FOUND
-             : primary == SQLITE_PERM   ? ERROR_ACCESS_DENIED
-                                        : ErrorFromSqlite(rc);
+    *error = !same                      ? ERROR_ACCESS_DENIED
+             : version > kSchemaVersion ? ERROR_NOT_SUPPORTED
+             : primary == SQLITE_CANTOPEN ? ERROR_FILE_NOT_FOUND
+             : primary == SQLITE_PERM     ? ERROR_ACCESS_DENIED
+                                          : ErrorFromSqlite(rc);
     return nullptr;
   }
   *error = ERROR_SUCCESS;
@@ -257,7 +355,22 @@ std::unique_ptr<Store> Store::Open(const std::string& folder, const std::string&
 
 Store::~Store() {
   for (sqlite3_stmt* statement : statements_) sqlite3_finalize(statement);
+  Checkpoint();
   sqlite3_close_v2(db_);
+}
+
+void Store::Checkpoint() {
+  if (!writable_) return;
+  // Waits only briefly for readers of other processes; what they still hold
+  // is copied by a later checkpoint.
+  sqlite3_busy_timeout(db_, kCheckpointWaitMs);
+  sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+}
+
+void Store::CheckpointIfIdle() {
+  std::unique_lock lock(mutex_, std::try_to_lock);
+  if (lock.owns_lock()) Checkpoint();
 }
 
 sqlite3_stmt* Store::Prepare(Statement which, int* rc) {
@@ -474,9 +587,23 @@ LONG Store::DeleteValue(int64_t key, const Units& fold) {
   return error;
 }
 
-LONG Store::EnumValue(int64_t key, DWORD index, unsigned short* name, DWORD* name_length,
-                      DWORD* type, BYTE* data, DWORD* data_size) {
+LONG Store::EnumValue(int64_t key, DWORD index, EnumCursor* cursor, unsigned short* name,
+                      DWORD* name_length, DWORD* type, BYTE* data, DWORD* data_size) {
   std::lock_guard lock(mutex_);
+  // Continue from the cursor where the walk goes on; count from the start
+  // otherwise. The next index starts at the last value's row but leaves that
+  // value out, so that a value created in its row after it was removed is
+  // still seen.
+  int64_t from = INT64_MIN;
+  int64_t offset = index;
+  bool step = false;
+  Units passed;
+  if (cursor->key == key && (index == cursor->index || index == cursor->index + 1)) {
+    from = cursor->id;
+    offset = 0;
+    step = index != cursor->index;
+    if (step) passed = cursor->fold;
+  }
   LONG result = ERROR_SUCCESS;
   LONG error = Read([&] {
     result = ERROR_SUCCESS;
@@ -484,13 +611,24 @@ LONG Store::EnumValue(int64_t key, DWORD index, unsigned short* name, DWORD* nam
     sqlite3_stmt* enumerate = Prepare(kEnumValue, &rc);
     if (enumerate == nullptr) return rc;
     sqlite3_bind_int64(enumerate, 1, key);
-    sqlite3_bind_int64(enumerate, 2, index);
+    sqlite3_bind_int64(enumerate, 2, from);
+    sqlite3_bind_int64(enumerate, 3, offset);
+    if (step) {
+      BindUnits(enumerate, 4, passed);
+    } else {
+      sqlite3_bind_null(enumerate, 4);
+    }
     rc = sqlite3_step(enumerate);
     if (rc == SQLITE_DONE) {
       result = ERROR_NO_MORE_ITEMS;
       return SQLITE_OK;
     }
     if (rc != SQLITE_ROW) return rc;
+    const auto* fold = static_cast<const unsigned short*>(sqlite3_column_blob(enumerate, 4));
+    cursor->fold.assign(fold, fold + sqlite3_column_bytes(enumerate, 4) / 2);
+    cursor->key = key;
+    cursor->index = index;
+    cursor->id = sqlite3_column_int64(enumerate, 3);
     DWORD units = static_cast<DWORD>(sqlite3_column_bytes(enumerate, 0)) / 2;
     if (units >= *name_length) {
       result = ERROR_MORE_DATA;

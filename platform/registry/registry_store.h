@@ -10,9 +10,15 @@
 // count (100 ns units since 1601).
 //
 // Every method locks the store's mutex for the length of the call: one
-// connection serves all threads. Busy databases are waited for (busy timeout)
-// and the whole operation is retried a bounded number of times; what remains
-// busy is reported as ERROR_TIMEOUT, never as success.
+// connection serves all threads, so calls on one store queue behind each other
+// (calls on other stores do not wait for them). Busy databases are waited for
+// (busy timeout) and the whole operation is retried a bounded number of times;
+// what remains busy is reported as ERROR_TIMEOUT, never as success.
+//
+// Durability: a commit is in the write-ahead log; a passive checkpoint copies
+// the log into the database file once it passes 1 MiB, and a truncating one
+// runs when the store closes and at process exit, so that the database file
+// alone then holds every acknowledged value (a copy of it is a full backup).
 #ifndef ORV_PLATFORM_REGISTRY_REGISTRY_STORE_H_
 #define ORV_PLATFORM_REGISTRY_REGISTRY_STORE_H_
 
@@ -47,15 +53,33 @@ struct KeyInfo {
   uint64_t last_write = 0;          // FILETIME count
 };
 
+// Where a handle's walk through a key's values stands: the index, row id and
+// folded name of the value it was last given. Asking for the same index again gives that
+// value again (when it still exists) and the next index continues after it, so
+// a walk by increasing index costs one index step per value. Any other index
+// counts from the first value. Guarded by the store's mutex.
+struct EnumCursor {
+  int64_t key = -1;
+  DWORD index = 0;
+  int64_t id = 0;
+  Units fold;
+};
+
 // The id of the level above every top-level key of a store.
 constexpr int64_t kRootKeyId = 0;
 
 class Store {
  public:
   // Opens the database file `file` in `folder`, creating both when missing:
-  // the folder with `folder_mode`, the file with `file_mode`. Falls back to a
-  // read-only connection when the file cannot be written. Returns null with
-  // *error set (2 when there is nothing to read, 5 when it may not be read).
+  // the folders with exactly `folder_mode`, the file with exactly `file_mode`.
+  // Links in the folder's path are followed. Falls back to a read-only
+  // connection when the file cannot be written. Returns null with *error set:
+  // 2 when there is nothing to read; 5 when the store is refused: the file is
+  // a link or not a regular file, belongs to another user than us or root, or
+  // may be written by group or others, or the folder is another user's or may
+  // be written by others without the sticky bit; ERROR_NOT_SUPPORTED (50) for
+  // a store of a newer schema version (left untouched); ERROR_REGISTRY_CORRUPT
+  // (1015) for a store that is damaged.
   static std::unique_ptr<Store> Open(const std::string& folder, const std::string& file,
                                      unsigned folder_mode, unsigned file_mode, LONG* error);
   ~Store();
@@ -63,6 +87,12 @@ class Store {
   Store& operator=(const Store&) = delete;
 
   bool writable() const { return writable_; }
+
+  // Copies the write-ahead log into the database file and empties the log,
+  // waiting only briefly for readers of other processes. The caller holds the
+  // store (used by the destructor); CheckpointIfIdle skips a store in use.
+  void Checkpoint();
+  void CheckpointIfIdle();
 
   // The id of the existing key `path` below `parent`: 2 when a level is missing.
   LONG FindKey(int64_t parent, const KeyPath& path, int64_t* id);
@@ -76,8 +106,9 @@ class Store {
                 DWORD data_size);
   LONG DeleteValue(int64_t key, const Units& fold);
   // RegEnumValueW: `name_capacity` counts units including the terminating zero.
-  LONG EnumValue(int64_t key, DWORD index, unsigned short* name, DWORD* name_length, DWORD* type,
-                 BYTE* data, DWORD* data_size);
+  // `cursor` belongs to the handle doing the walk (see EnumCursor).
+  LONG EnumValue(int64_t key, DWORD index, EnumCursor* cursor, unsigned short* name,
+                 DWORD* name_length, DWORD* type, BYTE* data, DWORD* data_size);
   LONG QueryInfo(int64_t key, KeyInfo* info);
 
  private:
