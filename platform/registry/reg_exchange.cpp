@@ -47,7 +47,8 @@ std::u16string Text(const Units& units) {
 }
 
 // Walks `id` and its subtree into `document`; `path` is the key's document path.
-int ExportTree(Store& store, int64_t id, const std::u16string& path, RegFileDocument* document) {
+int ExportTree(Store& store, int64_t id, const std::u16string& path, bool sub_keys_too,
+               RegFileDocument* document) {
   RegFileKey key;
   key.path = path;
   std::vector<Store::StoredValue> values;
@@ -57,10 +58,11 @@ int ExportTree(Store& store, int64_t id, const std::u16string& path, RegFileDocu
     key.values.push_back({Text(value.name), false, value.type, std::move(value.data)});
   }
   document->keys.push_back(std::move(key));
+  if (!sub_keys_too) return SQLITE_DONE;
   std::vector<Store::SubKey> sub_keys;
   if ((rc = store.BatchSubKeys(id, &sub_keys)) != SQLITE_DONE) return rc;
   for (const Store::SubKey& sub_key : sub_keys) {
-    if ((rc = ExportTree(store, sub_key.id, path + u'\\' + Text(sub_key.name), document)) !=
+    if ((rc = ExportTree(store, sub_key.id, path + u'\\' + Text(sub_key.name), true, document)) !=
         SQLITE_DONE) {
       return rc;
     }
@@ -101,7 +103,8 @@ int Apply(Store& store, const std::vector<Step>& steps, std::vector<int64_t>* re
 
 }  // namespace
 
-LONG ExportRegistryKey(std::u16string_view path, RegFileFormat format, RegFileDocument* document) {
+LONG ExportRegistryKey(std::u16string_view path, RegFileFormat format, RegFileDocument* document,
+                       bool sub_keys) {
   *document = RegFileDocument();
   document->format = format;
   int root = -1;
@@ -119,7 +122,7 @@ LONG ExportRegistryKey(std::u16string_view path, RegFileFormat format, RegFileDo
       if (rc != SQLITE_OK) return missing ? SQLITE_OK : rc;
       std::u16string spelled = RegFileRootName(root);
       for (const Units& name : names) spelled += u'\\' + Text(name);
-      return ExportTree(store, id, spelled, document);
+      return ExportTree(store, id, spelled, sub_keys, document);
     });
   });
   if (error == ERROR_SUCCESS && missing) error = ERROR_FILE_NOT_FOUND;

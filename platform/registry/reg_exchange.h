@@ -16,9 +16,10 @@ namespace orv::platform::registry {
 // the store's order, into *document, whose format is set to `format`. Keys are
 // written with the root's long name and the stored spelling. Returns 0; 87 for a
 // path that names no root or has an empty level; 2 when the key is missing; a
-// store error. Reads one consistent state of the store.
+// store error. Reads one consistent state of the store. Without `sub_keys`
+// only the key itself is read.
 ORV_PLATFORM_API LONG ExportRegistryKey(std::u16string_view path, RegFileFormat format,
-                                        RegFileDocument* document);
+                                        RegFileDocument* document, bool sub_keys = true);
 
 // Applies `document` in its order: creates keys (with missing levels) and sets
 // their values, removes values and keys with their subtrees (a missing one is
