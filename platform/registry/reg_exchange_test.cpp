@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -220,6 +222,38 @@ TEST_F(RegExchangeTest, ExportOfAMissingKeyOrUnknownRootFails) {
   EXPECT_EQ(ExportRegistryKey(u"HKEY_PERFORMANCE_DATA", RegFileFormat::kVersion5, &document),
             ERROR_INVALID_PARAMETER);
   EXPECT_TRUE(document.keys.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Another process removes a key and makes a new one; this process still holds a
+// handle on the old key and has its id cached. Neither may reach the new key.
+TEST_F(RegExchangeTest, AKeyRemovedElsewhereIsNotMistakenForANewOne) {
+  HKEY held = Create(HKEY_CURRENT_USER, u"Software\\Old");
+  HKEY again = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, Wide(u"Software\\Old"), 0, KEY_READ, &again),
+            ERROR_SUCCESS);
+  RegCloseKey(again);
+  pid_t child = fork();
+  if (child == 0) {
+    bool ok = RegDeleteTreeW(HKEY_CURRENT_USER, Wide(u"Software\\Old")) == ERROR_SUCCESS;
+    HKEY fresh = nullptr;
+    ok = ok && RegCreateKeyExW(HKEY_CURRENT_USER, Wide(u"Software\\New"), 0, nullptr, 0,
+                               KEY_ALL_ACCESS, nullptr, &fresh, nullptr) == ERROR_SUCCESS;
+    ok = ok && WriteNumber(fresh, Wide(u"n"), 7) == ERROR_SUCCESS;
+    _exit(ok ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  EXPECT_EQ(ReadNumber(held, Wide(u"n")), 0xFFFFFFFFu);
+  RegCloseKey(held);
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, Wide(u"Software\\Old"), 0, KEY_READ, &again),
+            ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(Exists(HKEY_CURRENT_USER, u"Software\\Old\\Sub"));
 }
 
 }  // namespace

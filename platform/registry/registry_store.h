@@ -107,7 +107,7 @@ class Store {
   // Removes the values and sub-keys of `id`, and `id` itself unless `keep_key`;
   // appends the ids of the removed keys to *removed.
   int BatchDeleteTree(int64_t id, bool keep_key, std::vector<int64_t>* removed);
-  int BatchSubKeys(int64_t id, std::vector<SubKey>* sub_keys);  // by upper-cased name
+  int BatchSubKeys(int64_t id, std::vector<SubKey>* sub_keys);    // by upper-cased name
   int BatchValues(int64_t id, std::vector<StoredValue>* values);  // in the store's order
 
  private:
@@ -153,8 +153,17 @@ class Store {
   // Statements of the batch steps, finalised when the store goes (the
   // connection, closed first, lingers until then).
   struct BatchStatements {
-    enum Which { kFindSpelled, kSubTree, kDropValues, kDropKey, kSubKeys, kValues, kDataVersion,
-                 kCount };
+    enum Which {
+      kFindSpelled,
+      kSubTree,
+      kDropValues,
+      kDropKey,
+      kSubKeys,
+      kValues,
+      kDataVersion,
+      kHighestRemoved,
+      kCount
+    };
     sqlite3_stmt* list[kCount] = {};
     ~BatchStatements();
   };

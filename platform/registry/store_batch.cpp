@@ -18,8 +18,12 @@ constexpr const char* kBatchSql[] = {
     "SELECT id, name, fold FROM keys WHERE parent = ?1",
     "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id",
     "PRAGMA data_version",
+    // A row no lookup reaches (parent -1) that holds the highest removed id, so
+    // that SQLite never hands a removed key's id to a new key: a handle or a
+    // cached id of another process then finds nothing rather than a stranger.
+    ("INSERT INTO keys(id, parent, name, fold, written) VALUES(?1, -1, x'', x'', 0) "
+     "ON CONFLICT(parent, fold) DO UPDATE SET id = max(id, excluded.id)"),
 };
-static_assert(std::size(kBatchSql) == 7);
 
 constexpr unsigned char kEmpty = 0;
 
@@ -50,6 +54,7 @@ Store::BatchStatements::~BatchStatements() {
 }
 
 sqlite3_stmt* Store::PrepareBatch(BatchStatements::Which which, int* rc) {
+  static_assert(std::size(kBatchSql) == BatchStatements::kCount);
   sqlite3_stmt*& statement = batch_.list[which];
   *rc = SQLITE_OK;
   if (statement != nullptr) {
@@ -150,6 +155,7 @@ int Store::BatchDeleteTree(int64_t id, bool keep_key, std::vector<int64_t>* remo
   std::vector<int64_t> ids;
   rc = EachRow(tree, [&](sqlite3_stmt* row) { ids.push_back(sqlite3_column_int64(row, 0)); });
   if (rc != SQLITE_DONE) return rc;
+  int64_t highest = kRootKeyId;
   for (int64_t key : ids) {
     sqlite3_stmt* values = PrepareBatch(BatchStatements::kDropValues, &rc);
     if (values == nullptr) return rc;
@@ -161,8 +167,13 @@ int Store::BatchDeleteTree(int64_t id, bool keep_key, std::vector<int64_t>* remo
     sqlite3_bind_int64(drop, 1, key);
     if ((rc = EachRow(drop, [](sqlite3_stmt*) {})) != SQLITE_DONE) return rc;
     removed->push_back(key);
+    highest = std::max(highest, key);
   }
-  return SQLITE_DONE;
+  if (highest == kRootKeyId) return SQLITE_DONE;
+  sqlite3_stmt* mark = PrepareBatch(BatchStatements::kHighestRemoved, &rc);
+  if (mark == nullptr) return rc;
+  sqlite3_bind_int64(mark, 1, highest);
+  return EachRow(mark, [](sqlite3_stmt*) {});
 }
 
 int Store::BatchSubKeys(int64_t id, std::vector<SubKey>* sub_keys) {
