@@ -13,8 +13,10 @@
 #include <mutex>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/core/char_class.h"
+#include "platform/registry/registry_roots.h"
 #include "platform/registry/registry_store.h"
 
 namespace reg = orv::platform::registry;
@@ -44,6 +46,7 @@ struct HKEY__ {
   int64_t id;
   REGSAM access;
   orv::platform::registry::EnumCursor cursor;
+  bool deleted = false;  // its key was removed: every call but RegCloseKey answers 1018
 };
 
 namespace {
@@ -172,6 +175,7 @@ class Target {
     if (!LocateRoot(key, &location)) {
       std::lock_guard lock(state.mutex);
       if (key == nullptr || state.handles.count(key) == 0) return ERROR_INVALID_HANDLE;
+      if (key->deleted) return ERROR_KEY_DELETED;
       entry_ = key->entry;
       id_ = key->id;
       access_ = key->access;
@@ -398,6 +402,27 @@ LONG RegDeleteValueW(HKEY key, LPCWSTR value_name) {
   return target.store().DeleteValue(target.id(), fold);
 }
 
+LONG RegDeleteTreeW(HKEY key, LPCWSTR sub_key) {
+  Target target;
+  LONG error = target.ResolveFor(key, KEY_SET_VALUE);
+  if (error != ERROR_SUCCESS) return error;
+  reg::KeyPath path;
+  if ((error = ParseKeyPath(sub_key, &path)) != ERROR_SUCCESS) return error;
+  reg::Store& store = target.store();
+  std::vector<int64_t> removed;
+  bool missing = false;
+  error = store.Batch(true, [&] {
+    removed.clear();
+    int64_t id = 0;
+    int rc = store.BatchFindKey(target.id(), path, &id, nullptr);
+    missing = rc == SQLITE_DONE;
+    if (rc != SQLITE_OK) return missing ? SQLITE_OK : rc;
+    return store.BatchDeleteTree(id, path.folds.empty(), &removed);
+  });
+  if (error == ERROR_SUCCESS) reg::MarkKeysDeleted(&store, removed);
+  return error == ERROR_SUCCESS && missing ? ERROR_FILE_NOT_FOUND : error;
+}
+
 LONG RegCloseKey(HKEY key) {
   if (IsPredefinedRoot(key)) return ERROR_SUCCESS;
   RegistryState& state = State();
@@ -409,6 +434,35 @@ LONG RegCloseKey(HKEY key) {
   delete key;
   return ERROR_SUCCESS;
 }
+
+namespace orv::platform::registry {
+
+LONG WithRootStores(const std::vector<HKEY>& roots, bool for_write,
+                    const std::function<LONG(const std::vector<Store*>&)>& body) {
+  std::vector<std::unique_ptr<Target>> targets;
+  std::vector<Store*> stores;
+  for (HKEY root : roots) {
+    if (!IsPredefinedRoot(root)) return ERROR_INVALID_HANDLE;
+    targets.push_back(std::make_unique<Target>());
+    LONG error = targets.back()->Resolve(root, for_write);
+    if (error != ERROR_SUCCESS) return error;
+    if (for_write && !targets.back()->store().writable()) return ERROR_ACCESS_DENIED;
+    stores.push_back(&targets.back()->store());
+  }
+  return body(stores);
+}
+
+void MarkKeysDeleted(const Store* store, const std::vector<int64_t>& ids) {
+  if (ids.empty()) return;
+  std::unordered_set<int64_t> gone(ids.begin(), ids.end());
+  RegistryState& state = State();
+  std::lock_guard lock(state.mutex);
+  for (HKEY handle : state.handles) {
+    if (handle->entry->store.get() == store && gone.count(handle->id) != 0) handle->deleted = true;
+  }
+}
+
+}  // namespace orv::platform::registry
 
 namespace orv::platform {
 

@@ -16,7 +16,8 @@
 // Results are the platform's error numbers: ERROR_FILE_NOT_FOUND (2) for a
 // missing key or value, ERROR_ACCESS_DENIED (5) for a handle without the needed
 // access right or a store that cannot be written, ERROR_INVALID_HANDLE (6) for a
-// handle that is not open, ERROR_MORE_DATA (234) when a caller's buffer is too
+// handle that is not open, ERROR_KEY_DELETED (1018) for a handle whose key was
+// removed, ERROR_MORE_DATA (234) when a caller's buffer is too
 // small, ERROR_NO_MORE_ITEMS (259) past the last value, ERROR_TIMEOUT (1460) when
 // another process kept the store locked for longer than the wait allows.
 //
@@ -137,6 +138,13 @@ ORV_PLATFORM_API LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD 
 
 // Removes the value `value_name`; 2 when there is none. Needs KEY_SET_VALUE.
 ORV_PLATFORM_API LONG RegDeleteValueW(HKEY key, LPCWSTR value_name);
+
+// Removes the key `sub_key` below `key` with all its sub-keys and values, in one
+// transaction; with `sub_key` null or empty, removes the values and sub-keys of
+// `key` and keeps `key` itself. 2 when `sub_key` is missing. Needs
+// KEY_SET_VALUE. Open handles of this process on a removed key answer
+// ERROR_KEY_DELETED (1018) from then on; RegCloseKey still frees them.
+ORV_PLATFORM_API LONG RegDeleteTreeW(HKEY key, LPCWSTR sub_key);
 
 // Frees a handle from RegOpenKeyExW or RegCreateKeyExW; 6 for anything else.
 ORV_PLATFORM_API LONG RegCloseKey(HKEY key);

@@ -244,6 +244,8 @@ int Initialise(sqlite3* db, int* version) {
 
 }  // namespace
 
+int64_t WriteTimeNow() { return Now(); }
+
 LONG ErrorFromSqlite(int rc) {
   switch (rc & 0xFF) {
     case SQLITE_OK:
@@ -454,6 +456,7 @@ bool Store::Known(int64_t parent, const KeyPath& path, std::string* cache_key, i
     *id = parent;
     return true;
   }
+  if (ChangedElsewhere()) key_cache_.clear();
   *cache_key = CacheKey(parent, path);
   auto known = key_cache_.find(*cache_key);
   if (known == key_cache_.end()) return false;
@@ -687,6 +690,13 @@ LONG Store::QueryInfo(int64_t key, KeyInfo* info) {
     return rc;
   });
   return error;
+}
+
+LONG Store::Batch(bool write, const std::function<int()>& body) {
+  std::lock_guard lock(mutex_);
+  if (!write) return Read(body);
+  key_cache_.clear();
+  return Transaction(body);
 }
 
 }  // namespace orv::platform::registry

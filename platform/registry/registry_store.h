@@ -25,6 +25,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -111,6 +112,35 @@ class Store {
                  DWORD* name_length, DWORD* type, BYTE* data, DWORD* data_size);
   LONG QueryInfo(int64_t key, KeyInfo* info);
 
+  // Runs `body` (returning an SQLite code) with the mutex held: in one write
+  // transaction when `write`, else as a read; the whole body is retried while
+  // the database is busy. A write forgets the cached key ids.
+  LONG Batch(bool write, const std::function<int()>& body);
+
+  // The steps of a batch (store_batch.cpp), for use inside Batch only. Each
+  // returns an SQLite code.
+  struct SubKey {
+    int64_t id;
+    Units name;
+  };
+  struct StoredValue {
+    Units name;
+    DWORD type;
+    std::string data;
+  };
+  // The key `path` below `parent`, with each level's stored spelling appended
+  // to *names when given; SQLITE_DONE when a level is missing.
+  int BatchFindKey(int64_t parent, const KeyPath& path, int64_t* id, std::vector<Units>* names);
+  int BatchCreateKey(int64_t parent, const KeyPath& path, int64_t* id);
+  int BatchSetValue(int64_t key, const Units& name, const Units& fold, DWORD type,
+                    const std::string& data);
+  int BatchDeleteValue(int64_t key, const Units& fold);  // none to delete is no fault
+  // Removes the values and sub-keys of `id`, and `id` itself unless `keep_key`;
+  // appends the ids of the removed keys to *removed.
+  int BatchDeleteTree(int64_t id, bool keep_key, std::vector<int64_t>* removed);
+  int BatchSubKeys(int64_t id, std::vector<SubKey>* sub_keys);    // by upper-cased name
+  int BatchValues(int64_t id, std::vector<StoredValue>* values);  // in the store's order
+
  private:
   enum Statement {
     kBegin,
@@ -147,14 +177,41 @@ class Store {
   // parent itself or a key found before; otherwise false with *cache_key set.
   bool Known(int64_t parent, const KeyPath& path, std::string* cache_key, int64_t* id);
   void Remember(const std::string& cache_key, int64_t id);
+  // True when another connection committed since the last look, so that keys
+  // may have been removed and their ids reused (store_batch.cpp).
+  bool ChangedElsewhere();
+
+  // Statements of the batch steps, finalised when the store goes (the
+  // connection, closed first, lingers until then).
+  struct BatchStatements {
+    enum Which {
+      kFindSpelled,
+      kSubTree,
+      kDropValues,
+      kDropKey,
+      kSubKeys,
+      kValues,
+      kDataVersion,
+      kHighestRemoved,
+      kCount
+    };
+    sqlite3_stmt* list[kCount] = {};
+    ~BatchStatements();
+  };
+  sqlite3_stmt* PrepareBatch(BatchStatements::Which which, int* rc);
 
   std::mutex mutex_;
   sqlite3* db_;
   const bool writable_;
   sqlite3_stmt* statements_[kStatementCount] = {};
-  // Keys are never removed, so an id once found stays right for this file.
+  // Dropped whenever keys may have been removed here or elsewhere.
   std::unordered_map<std::string, int64_t> key_cache_;
+  int64_t data_version_ = -1;
+  BatchStatements batch_;
 };
+
+// The write time the store records now: a FILETIME count.
+int64_t WriteTimeNow();
 
 // Maps an SQLite result code to the platform's error number.
 LONG ErrorFromSqlite(int rc);

@@ -7,6 +7,9 @@
 #include "platform/registry/registry.h"
 
 namespace orvutil {
+
+void AddRegExchange(CLI::App& reg, Context& context);  // reg_exchange_command.cpp
+
 namespace {
 
 struct KeyPath {
@@ -60,6 +63,7 @@ void AddRegistry(CLI::App& app, Context& context) {
   CLI::App* group = app.add_subcommand(
       "reg", "values in the embedded registry store (ORV_REGISTRY_DIR or the default folders)");
   group->require_subcommand(1);
+  AddRegExchange(*group, context);
   struct Options {
     std::string key, name, value;
     bool number = false;
