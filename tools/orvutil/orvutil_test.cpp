@@ -330,7 +330,9 @@ TEST_F(OrvutilTest, EveryFailingFileGetsItsReason) {
     if (!c.reason.empty()) {
       EXPECT_EQ(json[0]["error"].str(), c.reason);
     }
-    if (c.status == "ERROR") EXPECT_EQ(r.err, "orvutil: " + PathOf(c.name) + ": " + c.reason + "\n");
+    if (c.status == "ERROR") {
+      EXPECT_EQ(r.err, "orvutil: " + PathOf(c.name) + ": " + c.reason + "\n");
+    }
   }
   // --quiet prints only failures, --status nothing; the exit status stays.
   Result r = Tool({"verify", "--quiet", PathOf("sealed.dat"), PathOf("plain.dat")});
@@ -465,7 +467,9 @@ TEST_F(OrvutilTest, ExitStatusMeansWhatItSays) {
     SCOPED_TRACE(c.args[0] + " " + c.args.back());
     Result r = Tool(c.args);
     EXPECT_EQ(r.status, c.status) << r.err;
-    if (c.status == 1) EXPECT_FALSE(r.err.empty());
+    if (c.status == 1) {
+      EXPECT_FALSE(r.err.empty());
+    }
   }
   EXPECT_EQ(Tool({"help", "seal"}).out, Tool({"seal", "--help"}).out);
 }
@@ -539,7 +543,9 @@ TEST_F(OrvutilTest, JsonIsOneObjectPerLineEverywhere) {
     args.insert(args.begin(), "--json");
     Result r = Tool(args);
     EXPECT_NE(r.status, 2) << r.err;
-    if (args[1] != "ip" && args[1] != "adapters") EXPECT_FALSE(r.out.empty());
+    if (args[1] != "ip" && args[1] != "adapters") {
+      EXPECT_FALSE(r.out.empty());
+    }
     ParseJsonLines(r.out);
   }
   // Numbers are numbers, bytes are hex, failures carry "error".
