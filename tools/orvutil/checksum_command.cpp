@@ -157,23 +157,6 @@ void CheckLists(Context& context, const Options& options) {
   Warn(mismatched, "computed checksum did NOT match", "computed checksums did NOT match");
 }
 
-// md5 -: the digest of standard input.
-void Md5OfInput(Context& context) {
-  std::string bytes, problem;
-  if (!ReadWholeFile("-", &bytes, &problem) || bytes.size() > 0xFFFFFFFFu) {
-    Complain("-", problem.empty() ? "too large for one digest" : problem);
-    context.Fail();
-    return;
-  }
-  std::string digest = ToUtf8(COrvUtility::GetMD5(
-      reinterpret_cast<unsigned char*>(bytes.data()), static_cast<unsigned int>(bytes.size())));
-  if (context.json) {
-    Emit(context, Record().Add("path", "-").Add("digest", digest));
-  } else {
-    std::cout << Md5sumLine(digest, "-") << "\n";
-  }
-}
-
 void AddMd5(CLI::App& app, Context& context) {
   auto options = std::make_shared<Options>();
   CLI::App* command = app.add_subcommand(
@@ -187,11 +170,6 @@ void AddMd5(CLI::App& app, Context& context) {
   command->callback([options, &context] {
     if (options->check) {
       CheckLists(context, *options);
-      return;
-    }
-    if (options->inputs.paths.size() == 1 && options->inputs.paths[0] == "-" &&
-        options->inputs.files_from.empty()) {
-      Md5OfInput(context);
       return;
     }
     std::vector<InputItem> items;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "tools/orvutil/cli_support.h"
+#include "tools/orvutil/file_inputs.h"
 
 namespace orvutil {
 namespace {
@@ -98,6 +99,13 @@ long long SizeOf(const std::string& path) {
 }
 
 Outcome Md5OfFile(const std::string& path) {
+  if (path == "-") {
+    std::string bytes, problem;
+    if (!ReadWholeFile("-", &bytes, &problem)) return Error(problem);
+    if (bytes.size() > 0xFFFFFFFFu) return Error(ErrnoText(EFBIG));
+    return {"OK", {}, ToUtf8(COrvUtility::GetMD5(reinterpret_cast<unsigned char*>(bytes.data()),
+                                                 static_cast<unsigned int>(bytes.size())))};
+  }
   OpenFile file(path);
   if (!file.error().empty()) return Error(file.error());
   Outcome outcome{"OK", {}, {}};

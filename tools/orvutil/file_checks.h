@@ -17,7 +17,8 @@ struct Outcome {
   std::string digest;  // the MD5 digest, for Md5OfFile
 };
 
-// The MD5 digest of the whole file.
+// The MD5 digest of the whole file; "-" digests standard input (read whole,
+// at most 4 GiB).
 Outcome Md5OfFile(const std::string& path);
 // OK, FAILED (digest differs), NOT SEALED (no well-formed trailer) or ERROR.
 Outcome VerifyFile(const std::string& path);

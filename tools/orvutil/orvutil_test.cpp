@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <memory>
 #include <string>
 #include <variant>
@@ -696,6 +697,39 @@ TEST_F(OrvutilTest, TourRunsToTheEnd) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("tour finished"), std::string::npos);
   EXPECT_NE(r.out.find("FAILED"), std::string::npos);  // the tampered file
+}
+
+// The manual page and the completions name every subcommand the tool has.
+TEST_F(OrvutilTest, ManualPageAndCompletionsCoverEverySubcommand) {
+  Result help = Tool({"--help"});
+  size_t at = help.out.find("Subcommands:\n");
+  ASSERT_NE(at, std::string::npos) << help.out;
+  std::vector<std::string> names;
+  for (size_t line = at + 13; line < help.out.size() && help.out.compare(line, 2, "  ") == 0;) {
+    size_t start = help.out.find_first_not_of(' ', line);
+    names.push_back(help.out.substr(start, help.out.find(' ', start) - start));
+    line = help.out.find('\n', line) + 1;
+  }
+  ASSERT_GT(names.size(), 15u);
+  std::string manual = orv::test_support::ReadBytes(ORVUTIL_MANPAGE);
+  std::string bash = orv::test_support::ReadBytes(ORVUTIL_COMPLETION_DIR "/orvutil.bash");
+  std::string zsh = orv::test_support::ReadBytes(ORVUTIL_COMPLETION_DIR "/_orvutil");
+  EXPECT_NE(manual.find("\"orvutil 1.0.0\""), std::string::npos);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    std::regex word("(^|[^A-Za-z0-9_-])" + name + "([^A-Za-z0-9_-]|$)");
+    // In the manual, on a line that sets a command in bold.
+    std::regex entry("^\\.B[RI]?\\b.*[^A-Za-z0-9_-]" + name + "([^A-Za-z0-9_-]|$)",
+                     std::regex::multiline);
+    if (name != "tour" && name != "help") {
+      EXPECT_TRUE(std::regex_search(manual, entry));
+    }
+    EXPECT_TRUE(std::regex_search(bash, word));
+    EXPECT_NE(zsh.find("'" + name + ":"), std::string::npos);
+  }
+  if (system("command -v bash >/dev/null 2>&1") == 0) {
+    EXPECT_EQ(system(("bash -n '" ORVUTIL_COMPLETION_DIR "/orvutil.bash'")), 0);
+  }
 }
 
 }  // namespace
