@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when they are missing.
 # Runs apt-get update only when something has to be installed.
+#   scripts/install-deps.sh         everything: library, tool, tests, benchmarks, fuzzers
+#   scripts/install-deps.sh --tool  only what building the library and orvutil needs
 set -euo pipefail
 
-packages=(cmake g++ make ninja-build pkg-config libicu-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libsqlite3-dev clang libclang-rt-14-dev libcli11-dev locales
-          dpkg-dev file lintian)
+tool_packages=(cmake g++ ninja-build pkg-config libicu-dev libsqlite3-dev libcli11-dev)
+packages=("${tool_packages[@]}" make libgtest-dev libgmock-dev libbenchmark-dev clang
+          libclang-rt-14-dev locales dpkg-dev file lintian)
+tool_only=0
+case "${1:-}" in
+  --tool) tool_only=1; packages=("${tool_packages[@]}") ;;
+  "") ;;
+  *) echo "usage: $0 [--tool]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -25,7 +33,7 @@ ensure_test_locale() {
 }
 
 if [ ${#missing[@]} -eq 0 ]; then
-  ensure_test_locale
+  [ "$tool_only" -eq 1 ] || ensure_test_locale
   exit 0
 fi
 
@@ -35,4 +43,4 @@ if [ "$(id -u)" -ne 0 ]; then sudo_cmd="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $sudo_cmd apt-get update -qq
 $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
-ensure_test_locale
+[ "$tool_only" -eq 1 ] || ensure_test_locale

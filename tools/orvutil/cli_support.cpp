@@ -1,12 +1,41 @@
 #include "tools/orvutil/cli_support.h"
 
+#include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 namespace orvutil {
 
 namespace {
 constexpr unsigned int kUtf8 = 65001;
+
+// The length of the well-formed UTF-8 sequence at `text[at]` (1 to 4), or 0.
+size_t Utf8Length(const std::string& text, size_t at) {
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char lead = byte(at);
+  if (lead < 0x80) return 1;
+  size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (length == 0 || lead > 0xF4 || at + length > text.size()) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+  }
+  unsigned char second = byte(at + 1);
+  if (lead == 0xE0 && second < 0xA0) return 0;   // overlong
+  if (lead == 0xED && second > 0x9F) return 0;   // surrogate
+  if (lead == 0xF0 && second < 0x90) return 0;   // overlong
+  if (lead == 0xF4 && second > 0x8F) return 0;   // above U+10FFFF
+  return length;
+}
+
+void AppendHexByte(std::string& out, const char* prefix, unsigned char c) {
+  char escaped[8];
+  std::snprintf(escaped, sizeof escaped, "%s%02x", prefix, c);
+  out += escaped;
+}
+
 }  // namespace
 
 CString FromUtf8(const std::string& text) {
@@ -35,6 +64,64 @@ std::string ShellPath(const CString& path) {
   return ToUtf8(text);
 }
 
+std::string BackslashProblem(const std::string& path) {
+  if (path.find('\\') == std::string::npos) return std::string();
+  return "path " + Escaped(path) +
+         " contains a backslash, which the library reads as a folder separator; rename it";
+}
+
+CLI::Validator PosixPath() {
+  return CLI::Validator([](std::string& path) { return BackslashProblem(path); }, "PATH");
+}
+
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t length = Utf8Length(text, i);
+    if (length == 0) {
+      AppendHexByte(out, "\\x", c);
+      ++i;
+      continue;
+    }
+    if (length == 1 && (c < 0x20 || c == 0x7F)) {
+      switch (c) {
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: AppendHexByte(out, "\\x", c);
+      }
+    } else {
+      out.append(text, i, length);
+    }
+    i += length;
+  }
+  return out;
+}
+
+std::string ErrnoText(int error) {
+  // The C library's wording is POSIX's; the thread-safe form.
+  char buffer[256];
+  const char* text = strerror_r(error, buffer, sizeof buffer);
+  return text;
+}
+
+std::string ReasonText(long platform_error) {
+  switch (platform_error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return ErrnoText(ENOENT);
+    case ERROR_ACCESS_DENIED: return ErrnoText(EACCES);
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return ErrnoText(ENOSPC);
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return ErrnoText(EEXIST);
+    case ERROR_DIR_NOT_EMPTY: return ErrnoText(ENOTEMPTY);
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return ErrnoText(EBUSY);
+    default: return ErrorText(platform_error);
+  }
+}
+
 std::string ErrorText(long error) {
   CString text = COrvUtility::GetLastErrorText(static_cast<int>(error));
   text.TrimRight();
@@ -42,9 +129,20 @@ std::string ErrorText(long error) {
   return ToUtf8(text);
 }
 
+void Complain(const std::string& what, const std::string& reason) {
+  std::cerr << "orvutil: " << Escaped(what) << ": " << reason << "\n";
+}
+
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
-  for (unsigned char c : text) {
+  for (size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t length = Utf8Length(text, i);
+    if (length == 0) {
+      out += "\\ufffd";
+      ++i;
+      continue;
+    }
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -52,16 +150,22 @@ std::string JsonString(const std::string& text) {
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       default:
-        if (c < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-          out += escaped;
+        if (c < 0x20 || c == 0x7F) {
+          AppendHexByte(out, "\\u00", c);
         } else {
-          out += static_cast<char>(c);
+          out.append(text, i, length);
         }
     }
+    i += length;
   }
   return out + "\"";
+}
+
+std::string NumberText(double value) {
+  if (!std::isfinite(value)) return "null";
+  char buffer[64];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
 }
 
 Record& Record::Add(const std::string& name, const std::string& value) {
@@ -76,9 +180,35 @@ Record& Record::Add(const std::string& name, long long value) {
   return *this;
 }
 
+Record& Record::Add(const std::string& name, unsigned long long value) {
+  fields_.emplace_back(name, std::to_string(value));
+  plain_.push_back(std::to_string(value));
+  return *this;
+}
+
+Record& Record::Add(const std::string& name, double value) {
+  fields_.emplace_back(name, NumberText(value));
+  plain_.push_back(NumberText(value));
+  return *this;
+}
+
 Record& Record::Add(const std::string& name, bool value) {
   fields_.emplace_back(name, value ? "true" : "false");
   plain_.push_back(value ? "true" : "false");
+  return *this;
+}
+
+Record& Record::AddHex(const std::string& name, const void* bytes, size_t length) {
+  std::string hex;
+  hex.reserve(length * 2);
+  for (size_t i = 0; i < length; ++i) {
+    AppendHexByte(hex, "", static_cast<const unsigned char*>(bytes)[i]);
+  }
+  return Add(name, hex);
+}
+
+Record& Record::AddJsonOnly(const std::string& name, const std::string& value) {
+  fields_.emplace_back(name, JsonString(value));
   return *this;
 }
 
@@ -91,25 +221,24 @@ std::string Record::ToJson() const {
   return out + "}";
 }
 
-void Print(const Context& context, const std::vector<Record>& records, bool single) {
+void Emit(const Context& context, const Record& record) {
   if (context.json) {
-    if (single && records.size() == 1) {
-      std::cout << records[0].ToJson() << "\n";
-      return;
-    }
-    std::cout << "[";
-    for (size_t i = 0; i < records.size(); ++i) {
-      std::cout << (i > 0 ? ",\n " : "") << records[i].ToJson();
-    }
-    std::cout << "]\n";
+    std::cout << record.ToJson() << '\n';
     return;
   }
-  for (const Record& record : records) {
-    for (size_t i = 0; i < record.plain_.size(); ++i) {
-      std::cout << (i > 0 ? "  " : "") << record.plain_[i];
-    }
-    std::cout << "\n";
+  const std::vector<std::string>& values = record.values();
+  for (size_t i = 0; i < values.size(); ++i) {
+    std::cout << (i > 0 ? "  " : "") << values[i];
   }
+  std::cout << '\n';
+}
+
+void EmitJsonOnly(const Context& context, const Record& record) {
+  if (context.json) Emit(context, record);
+}
+
+void Print(const Context& context, const std::vector<Record>& records, bool) {
+  for (const Record& record : records) Emit(context, record);
 }
 
 }  // namespace orvutil

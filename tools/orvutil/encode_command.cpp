@@ -28,21 +28,21 @@ void AddEncode(CLI::App& app, Context& context) {
     if (o.gbk_array) {
       int length = 0;
       unsigned char* bytes = COrvUtility::ConvertStringToGbkByteArray(&length, wide);
-      record.Add("bytes", ToUtf8(COrvUtility::FormatStringLog(bytes, length)));
+      record.AddHex("bytes", bytes, static_cast<size_t>(length));
       delete[] bytes;
     } else {
       int length = 0;
       char* bytes = COrvUtility::ConvertStringToANSIChar(o.code_page, wide, length);
       if (bytes == nullptr) {
         std::cerr << "orvutil: code page " << o.code_page << " is not supported\n";
-        context.status = kExitNo;
+        context.Fail();
         return;
       }
       // The terminator is counted in `length`; it is not shown.
-      record.Add("bytes", ToUtf8(COrvUtility::FormatStringLog(bytes, length - 1)));
+      record.AddHex("bytes", bytes, static_cast<size_t>(length - 1));
       delete[] bytes;
     }
-    Print(context, {record}, true);
+    Emit(context, record);
   });
 }
 

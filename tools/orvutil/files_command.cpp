@@ -1,5 +1,8 @@
 // ls, mkdirs, rmtree: folders and their contents.
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <fstream>
 #include <iostream>
@@ -19,32 +22,46 @@ void AddFiles(CLI::App& app, Context& context) {
   auto list = std::make_shared<ListOptions>();
   CLI::App* command = app.add_subcommand(
       "ls", "list the folders of DIR and its files whose extension matches PATTERN");
-  command->add_option("DIR", list->dir, "folder")->required();
+  command->footer(
+      "PATTERN matches extensions only, as the library does: \"*.txt\" lists every file whose\n"
+      "extension is .txt in any case (a.txt, B.TXT), \"*.*\" lists every file; the part\n"
+      "before the last dot is not compared. Names holding a backslash are not listed.");
+  command->add_option("DIR", list->dir, "folder")->required()->check(PosixPath());
   command->add_option("PATTERN", list->pattern, "\"*.*\" (default) or e.g. \"*.txt\"");
   command->add_flag("-r,--recursive", list->recurse, "descend into subfolders (not into links)");
   command->callback([list, &context] {
+    struct stat st{};
+    int problem = stat(list->dir.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    if (problem != 0) {
+      Complain(list->dir, ErrnoText(problem));
+      context.Fail();
+      return;
+    }
     CStringArray folders, files;
     COrvUtility::GetDirInfo(LibraryPath(list->dir), FromUtf8(list->pattern), folders, files,
                             list->recurse);
-    std::vector<Record> records;
-    for (int i = 0; i < folders.GetSize(); ++i) {
-      records.push_back(Record().Add("type", std::string("dir")).Add("path", ShellPath(folders[i])));
-    }
-    for (int i = 0; i < files.GetSize(); ++i) {
-      records.push_back(Record().Add("type", std::string("file")).Add("path", ShellPath(files[i])));
-    }
-    Print(context, records);
+    // Printed straight from the arrays, one line at a time: the listing of a
+    // large tree costs the arrays and no copy of them.
+    auto print = [&context](const char* type, CStringArray& paths) {
+      for (int i = 0; i < paths.GetSize(); ++i) {
+        Emit(context, Record().Add("type", type).Add("path", ShellPath(paths[i])));
+        paths[i].Empty();
+      }
+    };
+    print("dir", folders);
+    print("file", files);
   });
 
   auto mkdirs = std::make_shared<std::string>();
   command = app.add_subcommand("mkdirs", "create PATH with every missing folder above it");
-  command->add_option("PATH", *mkdirs, "folder")->required();
+  command->add_option("PATH", *mkdirs, "folder")->required()->check(PosixPath());
   command->callback([mkdirs, &context] {
     if (!COrvUtility::CreateAllDirectories(LibraryPath(*mkdirs))) {
-      std::cerr << "orvutil: " << *mkdirs << ": "
-                << ErrorText(static_cast<long>(GetLastError())) << "\n";
-      context.status = kExitNo;
+      Complain(*mkdirs, ReasonText(static_cast<long>(GetLastError())));
+      context.Fail();
+      return;
     }
+    EmitJsonOnly(context, Record().Add("path", *mkdirs).Add("status", "CREATED"));
   });
 
   struct RemoveOptions {
@@ -54,7 +71,7 @@ void AddFiles(CLI::App& app, Context& context) {
   auto rmtree = std::make_shared<RemoveOptions>();
   command = app.add_subcommand(
       "rmtree", "remove folder PATH with everything below it (links are removed, not followed)");
-  command->add_option("PATH", rmtree->path, "folder")->required();
+  command->add_option("PATH", rmtree->path, "folder")->required()->check(PosixPath());
   command->add_flag("-y,--yes", rmtree->yes, "do not ask for confirmation");
   command->callback([rmtree, &context] {
     if (!rmtree->yes) {
@@ -74,13 +91,14 @@ void AddFiles(CLI::App& app, Context& context) {
     }
     try {
       if (!COrvUtility::RemoveDirectoryW(LibraryPath(rmtree->path))) {
-        std::cerr << "orvutil: " << rmtree->path << " was not removed\n";
-        context.status = kExitNo;
+        Complain(rmtree->path, "not removed");
+        context.Fail();
+        return;
       }
+      EmitJsonOnly(context, Record().Add("path", rmtree->path).Add("status", "REMOVED"));
     } catch (const CFileException& error) {
-      std::cerr << "orvutil: " << ShellPath(error.m_strFileName) << ": "
-                << ErrorText(error.m_lOsError) << "\n";
-      context.status = kExitNo;
+      Complain(ShellPath(error.m_strFileName), ReasonText(error.m_lOsError));
+      context.Fail();
     }
   });
 }

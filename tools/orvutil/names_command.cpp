@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "tools/orvutil/commands.h"
+#include "tools/orvutil/file_inputs.h"
 
 namespace orvutil {
 namespace {
@@ -24,21 +25,48 @@ void AddNames(CLI::App& app, Context& context) {
     std::string keywords;
     bool allow_space = false;
     bool any_chars = false;
+    std::string files_from;
+    bool null_separated = false;
   };
   auto name = std::make_shared<NameOptions>();
   CLI::App* group = app.add_subcommand("name", "object names");
   group->require_subcommand(1);
   CLI::App* check = group->add_subcommand(
       "check", "check each NAME as an object name: prints its result code and meaning");
-  check->add_option("NAME", name->names, "names")->required();
+  check->add_option("NAME", name->names, "names");
+  check->add_option("--files-from", name->files_from,
+                    "read the names from LIST, one a line (\"-\": standard input)")
+      ->option_text("LIST")
+      ->check(PosixPath());
+  check->add_flag("-0,--null", name->null_separated, "the --files-from list is NUL-separated");
   check->add_option("--keywords", name->keywords,
                     "keyword file to use instead of KeyWords.ini beside the tool")
-      ->check(CLI::ExistingFile);
+      ->check(CLI::ExistingFile & PosixPath());
   check->add_flag("--allow-space", name->allow_space, "accept spaces inside the name");
   check->add_flag("--any-chars", name->any_chars,
                   "accept any characters but the forbidden punctuation");
   check->callback([name, &context] {
-    std::vector<Record> records;
+    if (name->names.empty() && name->files_from.empty()) {
+      std::cerr << "orvutil: NAME or --files-from is required (see --help)\n";
+      context.status = kExitUsage;
+      return;
+    }
+    if (!name->files_from.empty()) {
+      std::string list, problem;
+      if (!ReadWholeFile(name->files_from, &list, &problem)) {
+        Complain(name->files_from, problem);
+        context.Fail();
+        return;
+      }
+      char separator = name->null_separated ? '\0' : '\n';
+      if (!list.empty() && list.back() == separator) list.pop_back();
+      for (size_t start = 0; start <= list.size() && !list.empty();) {
+        size_t end = list.find(separator, start);
+        if (end == std::string::npos) end = list.size();
+        name->names.push_back(list.substr(start, end - start));
+        start = end + 1;
+      }
+    }
     for (const std::string& text : name->names) {
       CString candidate = FromUtf8(text);
       int code = COrvUtility::CheckNameValidiy(candidate, name->any_chars, name->allow_space);
@@ -46,11 +74,10 @@ void AddNames(CLI::App& app, Context& context) {
           COrvUtility::IsKeyWords(LibraryPath(name->keywords), candidate.Trim().MakeUpper())) {
         code = 4;
       }
-      records.push_back(
-          Record().Add("code", static_cast<long long>(code)).Add("meaning", std::string(Meaning(code))).Add("name", text));
-      if (code != 0) context.status = kExitNo;
+      Emit(context,
+          Record().Add("code", code).Add("meaning", Meaning(code)).Add("name", text));
+      if (code != 0) context.Fail();
     }
-    Print(context, records);
   });
 
   auto path = std::make_shared<std::string>();
@@ -61,7 +88,7 @@ void AddNames(CLI::App& app, Context& context) {
   path_check->add_option("TEXT", *path, "the name")->required();
   path_check->callback([path, &context] {
     bool ok = COrvUtility::IsPathNameValid(FromUtf8(*path)) != 0;
-    Print(context, {Record().Add("valid", ok).Add("text", *path)}, true);
+    Emit(context, Record().Add("valid", ok).Add("name", *path));
     if (!ok) context.status = kExitNo;
   });
 

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
+#include <regex>
 #include <memory>
 #include <string>
 #include <variant>
@@ -34,14 +36,23 @@ std::string ReadAll(int fd) {
   return text;
 }
 
-// Runs orvutil with `args`, standard input from /dev/null (not a terminal).
-Result RunTool(const std::vector<std::string>& args, const std::string& registry_dir) {
-  int out_pipe[2], err_pipe[2];
-  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return {};
+// Runs orvutil with `args` in `cwd` (empty: here); standard input is `input`
+// through a pipe, or /dev/null (not a terminal) when `input` is empty.
+Result RunTool(const std::vector<std::string>& args, const std::string& registry_dir,
+               const std::string& cwd = "", const std::string& input = "") {
+  int out_pipe[2], err_pipe[2], in_pipe[2];
+  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0 || pipe(in_pipe) != 0) return {};
   pid_t pid = fork();
   if (pid == 0) {
-    int null_fd = open("/dev/null", O_RDONLY);
-    dup2(null_fd, STDIN_FILENO);
+    if (input.empty()) {
+      int null_fd = open("/dev/null", O_RDONLY);
+      dup2(null_fd, STDIN_FILENO);
+    } else {
+      dup2(in_pipe[0], STDIN_FILENO);
+    }
+    close(in_pipe[0]);
+    close(in_pipe[1]);
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
     dup2(out_pipe[1], STDOUT_FILENO);
     dup2(err_pipe[1], STDERR_FILENO);
     close(out_pipe[0]);
@@ -58,6 +69,13 @@ Result RunTool(const std::vector<std::string>& args, const std::string& registry
   }
   close(out_pipe[1]);
   close(err_pipe[1]);
+  close(in_pipe[0]);
+  // Small inputs only: they fit in the pipe before the tool reads them.
+  if (!input.empty() && write(in_pipe[1], input.data(), input.size()) < 0) {
+    close(in_pipe[1]);
+    return {};
+  }
+  close(in_pipe[1]);
   Result result;
   // Standard error is small; read standard output first, then standard error.
   result.out = ReadAll(out_pipe[0]);
@@ -195,11 +213,35 @@ Json ParseJson(const std::string& text) {
   return json;
 }
 
+// Every line of `text` must be one JSON object; returns them in order.
+std::vector<Json> ParseJsonLines(const std::string& text) {
+  std::vector<Json> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    Json json = ParseJson(text.substr(start, end - start));
+    bool is_object = std::holds_alternative<std::map<std::string, Json>>(json.value);
+    EXPECT_TRUE(is_object)
+        << text.substr(start, end - start);
+    lines.push_back(json);
+    start = end + 1;
+  }
+  return lines;
+}
+
+double Num(const Json& json) { return std::get<double>(json.value); }
+
 class OrvutilTest : public testing::Test {
  protected:
   Result Tool(const std::vector<std::string>& args) { return RunTool(args, dir_ + "/registry"); }
+  Result RunIn(const std::string& cwd, const std::vector<std::string>& args,
+               const std::string& input = "") {
+    return RunTool(args, dir_ + "/registry", cwd, input);
+  }
   std::string PathOf(const std::string& name) const { return folder_.Path(name); }
   void Write(const std::string& name, const std::string& bytes) const {
+    std::filesystem::create_directories(std::filesystem::path(PathOf(name)).parent_path());
     orv::test_support::WriteBytes(PathOf(name), bytes);
   }
   std::string Read(const std::string& name) const {
@@ -254,11 +296,293 @@ TEST_F(OrvutilTest, SealVerifyAndTheTamperedFile) {
   Write("b.dat", bytes);
   r = Tool({"--json", "verify", PathOf("a.dat"), PathOf("b.dat")});
   EXPECT_EQ(r.status, 1);
-  Json json = ParseJson(r.out);
+  std::vector<Json> json = ParseJsonLines(r.out);
   ASSERT_EQ(json.size(), 2u);
   EXPECT_EQ(json[0]["status"].str(), "OK");
   EXPECT_EQ(json[1]["status"].str(), "FAILED");
   EXPECT_EQ(json[1]["path"].str(), PathOf("b.dat"));
+  EXPECT_EQ(json[1]["error"].str(), "checksum does not match");
+}
+
+TEST_F(OrvutilTest, EveryFailingFileGetsItsReason) {
+  Write("sealed.dat", "payload");
+  ASSERT_EQ(Tool({"seal", PathOf("sealed.dat")}).status, 0);
+  Write("plain.dat", "no trailer here, just data");
+  Write("locked.dat", "x");
+  chmod(PathOf("locked.dat").c_str(), 0);
+  mkdir(PathOf("folder").c_str(), 0755);
+  mkfifo(PathOf("fifo").c_str(), 0644);
+  struct Case {
+    std::string name, status, reason;
+  } cases[] = {{"sealed.dat", "OK", ""},
+               {"plain.dat", "NOT SEALED", "no well-formed checksum trailer"},
+               {"missing.dat", "ERROR", "No such file or directory"},
+               {"folder", "ERROR", "Is a directory"},
+               {"fifo", "ERROR", "Not a regular file"},
+               {"locked.dat", "ERROR", "Permission denied"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.reason == "Permission denied" && geteuid() == 0) continue;  // root reads it anyway
+    Result r = Tool({"--json", "verify", PathOf(c.name)});
+    EXPECT_EQ(r.status, c.reason.empty() ? 0 : 1);
+    std::vector<Json> json = ParseJsonLines(r.out);
+    ASSERT_EQ(json.size(), 1u);
+    EXPECT_EQ(json[0]["status"].str(), c.status);
+    if (!c.reason.empty()) {
+      EXPECT_EQ(json[0]["error"].str(), c.reason);
+    }
+    if (c.status == "ERROR") {
+      EXPECT_EQ(r.err, "orvutil: " + PathOf(c.name) + ": " + c.reason + "\n");
+    }
+  }
+  // --quiet prints only failures, --status nothing; the exit status stays.
+  Result r = Tool({"verify", "--quiet", PathOf("sealed.dat"), PathOf("plain.dat")});
+  EXPECT_EQ(r.out, "NOT SEALED  " + PathOf("plain.dat") + "\n");
+  EXPECT_EQ(r.status, 1);
+  r = Tool({"verify", "--status", PathOf("sealed.dat"), PathOf("plain.dat")});
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(OrvutilTest, SealRefusesASealedFileAndUnsealGivesTheDataBack) {
+  Write("a.dat", "abc");
+  ASSERT_EQ(Tool({"seal", PathOf("a.dat")}).status, 0);
+  std::string sealed = Read("a.dat");
+  Result r = Tool({"--json", "seal", PathOf("a.dat")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(ParseJsonLines(r.out)[0]["error"].str(), "already sealed");
+  EXPECT_EQ(Read("a.dat"), sealed);
+  EXPECT_EQ(Tool({"seal", "--force", PathOf("a.dat")}).status, 0);
+  EXPECT_EQ(Read("a.dat").size(), sealed.size() + 37);
+
+  Write("a.dat", sealed);
+  EXPECT_EQ(Tool({"unseal", PathOf("a.dat")}).status, 0);
+  EXPECT_EQ(Read("a.dat"), "abc");
+  r = Tool({"unseal", PathOf("a.dat")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("not sealed"), std::string::npos) << r.err;
+  // A tampered sealed file is not cut back either.
+  sealed[0] = 'X';
+  Write("a.dat", sealed);
+  EXPECT_EQ(Tool({"unseal", PathOf("a.dat")}).status, 1);
+  EXPECT_EQ(Read("a.dat"), sealed);
+}
+
+TEST_F(OrvutilTest, Md5ListsAgreeWithMd5sum) {
+  if (system("command -v md5sum >/dev/null 2>&1") != 0) GTEST_SKIP() << "no md5sum";
+  Write("plain", "a");
+  Write("with\\slash", "b");  // checked only through a list: refused as a path
+  Write("new\nline", "c");
+  Write("gone", "d");
+  std::string dir = folder_.path();
+  // md5sum writes, orvutil checks.
+  std::string list = PathOf("sums.md5");
+  std::string command = "cd '" + dir + "' && md5sum plain 'new\nline' gone > sums.md5 && rm gone";
+  ASSERT_EQ(system(command.c_str()), 0);
+  Result r = RunIn(dir, {"md5", "-c", "sums.md5"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "plain: OK\n\\new\\nline: OK\ngone: FAILED open or read\n");
+  EXPECT_NE(r.err.find("gone: No such file or directory"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("1 listed file could not be read"), std::string::npos) << r.err;
+
+  // orvutil writes, md5sum checks; a changed file fails in both.
+  r = RunIn(dir, {"md5", "plain", "new\nline"});
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.substr(0, 1), "0");
+  EXPECT_NE(r.out.find("\\"), std::string::npos);  // the escaped name's line
+  Write("mine.md5", r.out);
+  ASSERT_EQ(system(("cd '" + dir + "' && md5sum -c --status mine.md5").c_str()), 0);
+  Write("plain", "changed");
+  EXPECT_NE(system(("cd '" + dir + "' && md5sum -c --status mine.md5").c_str()), 0);
+  r = RunIn(dir, {"md5", "-c", "mine.md5"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("plain: FAILED\n"), std::string::npos) << r.out;
+
+  // Standard input and lists of paths.
+  r = RunIn(dir, {"md5", "-"}, "abc");
+  EXPECT_EQ(r.out, "900150983cd24fb0d6963f7d28e17f72  -\n");
+  r = RunIn(dir, {"md5", "--files-from", "-", "-0"}, std::string("plain\0gone\0", 11));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out.find("gone"), std::string::npos);
+  EXPECT_NE(r.out.find("  plain\n"), std::string::npos);
+  r = RunIn(dir, {"--json", "md5", "plain", "gone"});
+  std::vector<Json> json = ParseJsonLines(r.out);
+  ASSERT_EQ(json.size(), 2u);
+  EXPECT_EQ(json[1]["path"].str(), "gone");
+  EXPECT_EQ(json[1]["error"].str(), "No such file or directory");
+}
+
+TEST_F(OrvutilTest, ParallelWorkKeepsTheOrderOfOneJob) {
+  for (int d = 0; d < 4; ++d) {
+    for (int f = 0; f < 15; ++f) {
+      Write("tree/d" + std::to_string(d) + "/f" + std::to_string(f),
+            std::string(static_cast<size_t>(1 + (f * 7919) % 5000), static_cast<char>('a' + f)));
+    }
+  }
+  symlink(PathOf("tree/d0").c_str(), PathOf("tree/link").c_str());  // not followed
+  Result one = Tool({"md5", "-r", "-j", "1", PathOf("tree")});
+  Result many = Tool({"md5", "-r", "-j", "8", PathOf("tree")});
+  EXPECT_EQ(one.status, 0);
+  EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 60);
+  EXPECT_EQ(one.out, many.out);
+  EXPECT_EQ(Tool({"seal", "-r", "-j", "3", PathOf("tree")}).status, 0);
+  Write("tree/d2/f3", "tampered");
+  one = Tool({"verify", "-r", "-j", "1", PathOf("tree")});
+  many = Tool({"verify", "-r", "-j", "4", PathOf("tree")});
+  EXPECT_EQ(one.status, 1);
+  EXPECT_EQ(many.status, 1);
+  EXPECT_EQ(one.out, many.out);
+  EXPECT_NE(one.out.find("NOT SEALED  " + PathOf("tree/d2/f3")), std::string::npos);
+}
+
+TEST_F(OrvutilTest, ExitStatusMeansWhatItSays) {
+  Write("ro/x.log", "");
+  mkdir(PathOf("dir").c_str(), 0755);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{"seal", PathOf("missing.dat")}, 1},
+      {{"md5", PathOf("missing.dat")}, 1},
+      {{"verify", PathOf("missing.dat")}, 1},
+      {{"log", PathOf("no-folder/x.log"), "hi"}, 1},
+      {{"log", PathOf("dir"), "hi"}, 1},
+      {{"log", PathOf("fine.log"), "hi"}, 0},
+      {{"ls", PathOf("nothere")}, 1},
+      {{"ls", PathOf("dir")}, 0},
+      {{"reg", "delete", "HKCU\\Software\\OrvExit", "nomatch"}, 1},
+      {{"value", "parse", "UINT16", "70000"}, 1},
+      {{"value", "parse", "UINT16", "abc"}, 1},
+      {{"value", "parse", "INT16", "12x"}, 1},
+      {{"value", "parse", "Date", "2024-02-30"}, 1},
+      {{"value", "parse", "Date", "2024-02-29"}, 0},
+      {{"value", "parse", "UINT16", "65535"}, 0},
+      {{"value", "parse", "ULong64", "18446744073709551615"}, 0},
+      {{"value", "parse", "Long64", "9223372036854775808"}, 1},
+      {{"seal"}, 2},
+      {{"md5", "-j", "0", PathOf("dir")}, 2},
+      {{"help", "seal"}, 0},
+  };
+  EXPECT_EQ(Tool({"reg", "set", "HKCU\\Software\\OrvExit", "a", "first"}).status, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    Result r = Tool(c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.status == 1) {
+      EXPECT_FALSE(r.err.empty());
+    }
+  }
+  EXPECT_EQ(Tool({"help", "seal"}).out, Tool({"seal", "--help"}).out);
+}
+
+TEST_F(OrvutilTest, ABackslashPathIsRefusedAndNothingIsTouched) {
+  Write("p/q.dat", "data");
+  mkdir(PathOf("x").c_str(), 0755);
+  Write("x/y/keep", "k");
+  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+           {"rmtree", "--yes", PathOf("x\\y")},
+           {"seal", PathOf("p\\q.dat")},
+           {"unseal", PathOf("p\\q.dat")},
+           {"ls", PathOf("x\\y")},
+           {"ini", "set", PathOf("p\\s.ini"), "A", "k", "v"},
+           {"log", PathOf("p\\t.log"), "text"}}) {
+    SCOPED_TRACE(args[0]);
+    Result r = Tool(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("backslash"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(Read("x/y/keep"), "k");
+  EXPECT_EQ(Read("p/q.dat"), "data");
+  // Registry keys keep their backslashes.
+  EXPECT_EQ(Tool({"reg", "set", "HKCU\\Software\\OrvBs", "n", "v"}).status, 0);
+  // Control characters and bad UTF-8 of arguments are escaped in messages.
+  Result r = Tool({"value", "format", std::string("Bad\x01\xff\nType"), "1"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("Bad\\x01\\xff\\nType"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+TEST_F(OrvutilTest, JsonIsOneObjectPerLineEverywhere) {
+  Write("a.dat", "abc");
+  Write("KeyWords.ini", "IF\r\n");
+  const std::string key = "HKCU\\Software\\OrvJson";
+  std::vector<std::vector<std::string>> commands = {
+      {"md5", PathOf("a.dat"), PathOf("missing")},
+      {"seal", PathOf("a.dat")},
+      {"verify", PathOf("a.dat")},
+      {"unseal", PathOf("a.dat")},
+      {"name", "check", "A", "if", "--keywords", PathOf("KeyWords.ini")},
+      {"path", "check", "a:b"},
+      {"numeric", "12"},
+      {"value", "format", "INT16", "-2", "--hex"},
+      {"value", "parse", "UINT16", "70000"},
+      {"value", "limits", "INT32"},
+      {"replace", "A+B", "--delimiters", "+", "--old", "A", "--new", "X"},
+      {"log", PathOf("t.log"), "line"},
+      {"reg", "set", key, "n", "7", "--number"},
+      {"reg", "get", key, "n", "--number"},
+      {"reg", "list", key},
+      {"ini", "set", PathOf("s.ini"), "S", "k", "v"},
+      {"ini", "list", PathOf("s.ini")},
+      {"ini", "list", PathOf("s.ini"), "S"},
+      {"ini", "get", PathOf("s.ini"), "S", "k"},
+      {"ini", "delete", PathOf("s.ini"), "S", "k"},
+      {"mkdirs", PathOf("m/n")},
+      {"ls", PathOf("m"), "-r"},
+      {"rmtree", "--yes", PathOf("m")},
+      {"ip", "valid", "10.0.0.1", "1.2.3"},
+      {"ip", "compare", "10.0.0.9", "10.0.0.10"},
+      {"ip", "local"},
+      {"adapters"},
+      {"guid"},
+      {"machine"},
+      {"encode", "A中"},
+  };
+  for (std::vector<std::string> args : commands) {
+    SCOPED_TRACE(args[0] + " " + args[1 % args.size()]);
+    args.insert(args.begin(), "--json");
+    Result r = Tool(args);
+    EXPECT_NE(r.status, 2) << r.err;
+    if (args[1] != "ip" && args[1] != "adapters") {
+      EXPECT_FALSE(r.out.empty());
+    }
+    ParseJsonLines(r.out);
+  }
+  // Numbers are numbers, bytes are hex, failures carry "error".
+  EXPECT_EQ(Num(ParseJsonLines(Tool({"--json", "value", "limits", "INT32"}).out)[0]["min"]),
+            -2147483648.0);
+  EXPECT_EQ(ParseJsonLines(Tool({"--json", "encode", "A中"}).out)[0]["bytes"].str(), "41d6d0");
+  EXPECT_EQ(ParseJsonLines(Tool({"--json", "value", "parse", "UINT16", "70000"}).out)[0]["error"]
+                .str(),
+            "out of range");
+}
+
+TEST_F(OrvutilTest, SettingsListedAndDeleted) {
+  Write("s.ini", "[Main]\nPath=C:\\data\nMode=2\n[Other]\nx=1\n");
+  Result r = Tool({"ini", "list", PathOf("s.ini")});
+  EXPECT_EQ(r.out, "Main\nOther\n");
+  r = Tool({"ini", "list", PathOf("s.ini"), "main"});
+  EXPECT_EQ(r.out, "Path  C:\\data\nMode  2\n");
+  EXPECT_EQ(Tool({"ini", "list", PathOf("s.ini"), "Nope"}).status, 1);
+  EXPECT_EQ(Tool({"ini", "list", PathOf("nofile.ini")}).status, 1);
+  EXPECT_EQ(Tool({"ini", "delete", PathOf("s.ini"), "Main", "Mode"}).status, 0);
+  EXPECT_EQ(Tool({"ini", "delete", PathOf("s.ini"), "Main", "Mode"}).status, 1);
+  EXPECT_EQ(Tool({"ini", "delete", PathOf("s.ini"), "Other"}).status, 0);
+  EXPECT_EQ(Tool({"ini", "delete", PathOf("s.ini"), "Other"}).status, 1);
+  EXPECT_EQ(Tool({"ini", "list", PathOf("s.ini")}).out, "Main\n");
+  EXPECT_EQ(Tool({"ini", "list", PathOf("s.ini"), "Main"}).out, "Path  C:\\data\n");
+}
+
+TEST_F(OrvutilTest, AFileSizeLimitLeavesNoHalfTrailer) {
+  // 8 KiB limit, 8,180 bytes of data: the 37-byte trailer cannot fit.
+  Write("big.dat", std::string(8180, 'x'));
+  std::string command = "ulimit -f 8; '" + std::string(ORVUTIL_BINARY) + "' seal '" +
+                        PathOf("big.dat") + "' >/dev/null 2>&1";
+  int status = system(("bash -c \"" + command + "\"").c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(Read("big.dat").size(), 8180u);
 }
 
 TEST_F(OrvutilTest, NamesPathsAndNumbers) {
@@ -266,7 +590,7 @@ TEST_F(OrvutilTest, NamesPathsAndNumbers) {
   Result r = Tool({"--json", "name", "check", "Motor_1", "motor", "a b", "--keywords",
                    PathOf("KeyWords.ini")});
   EXPECT_EQ(r.status, 1);
-  Json json = ParseJson(r.out);
+  std::vector<Json> json = ParseJsonLines(r.out);
   ASSERT_EQ(json.size(), 3u);
   EXPECT_EQ(std::get<double>(json[0]["code"].value), 0);
   EXPECT_EQ(std::get<double>(json[1]["code"].value), 4);
@@ -286,14 +610,14 @@ TEST_F(OrvutilTest, ValuesFormatParseAndLimits) {
   r = Tool({"--json", "value", "format", "Double64", "2.5", "--decimals", "3"});
   EXPECT_EQ(ParseJson(r.out)["text"].str(), "2.500");
   r = Tool({"--json", "value", "parse", "uint32", "12"});
-  EXPECT_EQ(ParseJson(r.out)["number"].str(), "12");
+  EXPECT_EQ(Num(ParseJson(r.out)["number"]), 12);
   r = Tool({"--json", "value", "limits", "UINT16"});
   Json json = ParseJson(r.out);
-  EXPECT_EQ(json["min"].str(), "0");
-  EXPECT_EQ(json["max"].str(), "65535");
+  EXPECT_EQ(Num(json["min"]), 0);
+  EXPECT_EQ(Num(json["max"]), 65535);
   EXPECT_EQ(Tool({"value", "limits", "Date"}).status, 1);
   r = Tool({"--json", "value", "limits", "UINT16", "--format", "8", "--hex"});
-  EXPECT_EQ(ParseJson(r.out)["max"].str(), "2576980377");
+  EXPECT_EQ(Num(ParseJson(r.out)["max"]), 2576980377.0);
 }
 
 TEST_F(OrvutilTest, ReplaceAndTrackLog) {
@@ -338,7 +662,7 @@ TEST_F(OrvutilTest, FoldersListedCreatedAndRemovedOnlyWithConsent) {
   Write("t/a/b/y.TXT", "y");
   Write("t/a/z.doc", "z");
   Result r = Tool({"--json", "ls", PathOf("t"), "*.txt", "-r"});
-  Json json = ParseJson(r.out);
+  std::vector<Json> json = ParseJsonLines(r.out);
   int files = 0, folders = 0;
   for (size_t i = 0; i < json.size(); ++i) {
     (json[i]["type"].str() == "file" ? files : folders)++;
@@ -359,7 +683,7 @@ TEST_F(OrvutilTest, AddressesAndIdentity) {
   EXPECT_EQ(Tool({"ip", "compare", "10.0.0.9", "10.0.0.10"}).out, "-1\n");
   EXPECT_EQ(Tool({"ip", "same", "10.0.0.1", "10.000.0.1"}).status, 0);
   EXPECT_EQ(Tool({"ip", "local"}).status, 0);
-  ParseJson(Tool({"--json", "adapters"}).out);
+  ParseJsonLines(Tool({"--json", "adapters"}).out);
   Result r = Tool({"guid"});
   ASSERT_EQ(r.out.size(), 37u) << r.out;
   EXPECT_EQ(r.out[8], '-');
@@ -373,6 +697,39 @@ TEST_F(OrvutilTest, TourRunsToTheEnd) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("tour finished"), std::string::npos);
   EXPECT_NE(r.out.find("FAILED"), std::string::npos);  // the tampered file
+}
+
+// The manual page and the completions name every subcommand the tool has.
+TEST_F(OrvutilTest, ManualPageAndCompletionsCoverEverySubcommand) {
+  Result help = Tool({"--help"});
+  size_t at = help.out.find("Subcommands:\n");
+  ASSERT_NE(at, std::string::npos) << help.out;
+  std::vector<std::string> names;
+  for (size_t line = at + 13; line < help.out.size() && help.out.compare(line, 2, "  ") == 0;) {
+    size_t start = help.out.find_first_not_of(' ', line);
+    names.push_back(help.out.substr(start, help.out.find(' ', start) - start));
+    line = help.out.find('\n', line) + 1;
+  }
+  ASSERT_GT(names.size(), 15u);
+  std::string manual = orv::test_support::ReadBytes(ORVUTIL_MANPAGE);
+  std::string bash = orv::test_support::ReadBytes(ORVUTIL_COMPLETION_DIR "/orvutil.bash");
+  std::string zsh = orv::test_support::ReadBytes(ORVUTIL_COMPLETION_DIR "/_orvutil");
+  EXPECT_NE(manual.find("\"orvutil 1.0.0\""), std::string::npos);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    std::regex word("(^|[^A-Za-z0-9_-])" + name + "([^A-Za-z0-9_-]|$)");
+    // In the manual, on a line that sets a command in bold.
+    std::regex entry("^\\.B[RI]?\\b.*[^A-Za-z0-9_-]" + name + "([^A-Za-z0-9_-]|$)",
+                     std::regex::multiline);
+    if (name != "tour" && name != "help") {
+      EXPECT_TRUE(std::regex_search(manual, entry));
+    }
+    EXPECT_TRUE(std::regex_search(bash, word));
+    EXPECT_NE(zsh.find("'" + name + ":"), std::string::npos);
+  }
+  if (system("command -v bash >/dev/null 2>&1") == 0) {
+    EXPECT_EQ(system(("bash -n '" ORVUTIL_COMPLETION_DIR "/orvutil.bash'")), 0);
+  }
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
 // reg and ini: values in the embedded registry store and in settings files.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <iostream>
 #include <memory>
 
@@ -95,7 +98,7 @@ void AddRegistry(CLI::App& app, Context& context) {
       }
       record.Add("value", ToUtf8(text));
     }
-    Print(context, {record}, true);
+    Emit(context, record);
   });
 
   auto set = std::make_shared<Options>();
@@ -117,6 +120,7 @@ void AddRegistry(CLI::App& app, Context& context) {
         value = static_cast<DWORD>(parsed);
       } catch (const std::exception&) {
         std::cerr << "orvutil: VALUE must be a number from 0 to 4294967295 (see --help)\n";
+        // (a usage error: the VALUE was not what --number takes)
         context.status = kExitUsage;
         return;
       }
@@ -125,7 +129,15 @@ void AddRegistry(CLI::App& app, Context& context) {
       status = COrvUtility::WriteKey(key.root, key.sub_key.GetString(), name.GetString(),
                                      FromUtf8(set->value));
     }
-    Report(context, status, set->key);
+    if (!Report(context, status, set->key)) return;
+    Record record;
+    record.Add("key", set->key).Add("name", set->name).Add("status", "WRITTEN");
+    if (set->number) {
+      record.Add("value", static_cast<long long>(std::stoull(set->value, nullptr, 0)));
+    } else {
+      record.Add("value", set->value);
+    }
+    EmitJsonOnly(context, record);
   });
 
   auto list = std::make_shared<Options>();
@@ -139,11 +151,9 @@ void AddRegistry(CLI::App& app, Context& context) {
                 list->key)) {
       return;
     }
-    std::vector<Record> records;
     for (POSITION p = texts.GetHeadPosition(); p != nullptr;) {
-      records.push_back(Record().Add("value", ToUtf8(texts.GetNext(p))));
+      Emit(context, Record().Add("value", ToUtf8(texts.GetNext(p))));
     }
-    Print(context, records);
   });
 
   auto remove = std::make_shared<Options>();
@@ -153,10 +163,88 @@ void AddRegistry(CLI::App& app, Context& context) {
   command->callback([remove, &context] {
     KeyPath key;
     ParseKey(remove->key, &key);
-    Report(context, COrvUtility::DeleteKeyValue(key.root, key.sub_key.GetString(), nullptr,
-                                                FromUtf8(remove->value)),
-           remove->key);
+    // The library's delete succeeds when nothing matches: look first, so
+    // that deleting what is not there is a negative answer.
+    CStringList texts;
+    if (!Report(context, COrvUtility::ReadKey(key.root, key.sub_key.GetString(), nullptr, texts),
+                remove->key)) {
+      return;
+    }
+    CString wanted = FromUtf8(remove->value);
+    bool found = false;
+    for (POSITION p = texts.GetHeadPosition(); p != nullptr && !found;) {
+      found = texts.GetNext(p) == wanted;
+    }
+    if (!found) {
+      Complain(remove->key, "no value whose text is " + Escaped(remove->value));
+      context.Fail();
+      return;
+    }
+    if (!Report(context, COrvUtility::DeleteKeyValue(key.root, key.sub_key.GetString(), nullptr,
+                                                     wanted),
+                remove->key)) {
+      return;
+    }
+    EmitJsonOnly(context, Record()
+                              .Add("key", remove->key)
+                              .Add("value", remove->value)
+                              .Add("status", "DELETED"));
   });
+}
+
+// The names GetPrivateProfileStringW lists for `section` (null: the sections),
+// the buffer grown until the list fits.
+std::vector<CString> ProfileNames(const CString& file, const CString* section) {
+  std::vector<unsigned short> buffer(4096);
+  for (;;) {
+    DWORD got = GetPrivateProfileStringW(section ? section->GetString() : nullptr, nullptr,
+                                         nullptr, buffer.data(),
+                                         static_cast<DWORD>(buffer.size()), file.GetString());
+    if (got + 2 < buffer.size() || buffer.size() >= (1u << 26)) break;
+    buffer.assign(buffer.size() * 4, 0);
+  }
+  std::vector<CString> names;
+  for (const unsigned short* name = buffer.data(); *name != 0;) {
+    int length = 0;
+    while (name[length] != 0) ++length;
+    names.emplace_back(name, length);
+    name += length + 1;
+  }
+  return names;
+}
+
+// The value of `key`, or false when the section or key is missing.
+bool ProfileValue(const CString& file, const CString& section, const CString& key,
+                  std::string* value) {
+  const unsigned short missing[] = {0x1, 0};  // a default no file can hold
+  std::vector<unsigned short> buffer(4096);
+  for (;;) {
+    DWORD got = GetPrivateProfileStringW(section.GetString(), key.GetString(), missing,
+                                         buffer.data(), static_cast<DWORD>(buffer.size()),
+                                         file.GetString());
+    if (got + 1 < buffer.size() || buffer.size() >= (1u << 26)) break;
+    buffer.assign(buffer.size() * 4, 0);
+  }
+  if (buffer[0] == 0x1 && buffer[1] == 0) return false;
+  *value = ToUtf8(CString(buffer.data()));
+  return true;
+}
+
+bool Contains(const std::vector<CString>& names, const CString& name) {
+  for (const CString& candidate : names) {
+    if (candidate.CompareNoCase(name) == 0) return true;
+  }
+  return false;
+}
+
+// Fails the command unless `path` is a readable regular file.
+bool SettingsFileThere(Context& context, const std::string& path) {
+  struct stat st{};
+  int problem = stat(path.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  if (problem == 0) return true;
+  Complain(path, ErrnoText(problem));
+  context.Fail();
+  return false;
 }
 
 void AddIni(CLI::App& app, Context& context) {
@@ -167,27 +255,24 @@ void AddIni(CLI::App& app, Context& context) {
   };
   auto get = std::make_shared<Options>();
   CLI::App* command = group->add_subcommand("get", "read KEY of SECTION");
-  command->add_option("FILE", get->file, "settings file")->required();
+  command->add_option("FILE", get->file, "settings file")->required()->check(PosixPath());
   command->add_option("SECTION", get->section, "section")->required();
   command->add_option("KEY", get->key, "key")->required();
   command->callback([get, &context] {
-    unsigned short buffer[4096] = {};
-    const unsigned short missing[] = {0x1, 0};  // a default no file can hold
-    CString file = LibraryPath(get->file), section = FromUtf8(get->section),
-            key = FromUtf8(get->key);
-    GetPrivateProfileStringW(section.GetString(), key.GetString(), missing, buffer, 4096,
-                             file.GetString());
-    if (buffer[0] == 0x1 && buffer[1] == 0) {
-      std::cerr << "orvutil: no key " << get->key << " in [" << get->section << "]\n";
-      context.status = kExitNo;
+    if (!SettingsFileThere(context, get->file)) return;
+    std::string value;
+    if (!ProfileValue(LibraryPath(get->file), FromUtf8(get->section), FromUtf8(get->key),
+                      &value)) {
+      Complain(get->file, "no key " + Escaped(get->key) + " in [" + Escaped(get->section) + "]");
+      context.Fail();
       return;
     }
-    Print(context, {Record().Add("value", ToUtf8(CString(buffer)))}, true);
+    Emit(context, Record().Add("value", value));
   });
 
   auto set = std::make_shared<Options>();
   command = group->add_subcommand("set", "write VALUE as KEY of SECTION");
-  command->add_option("FILE", set->file, "settings file")->required();
+  command->add_option("FILE", set->file, "settings file")->required()->check(PosixPath());
   command->add_option("SECTION", set->section, "section")->required();
   command->add_option("KEY", set->key, "key")->required();
   command->add_option("VALUE", set->value, "value")->required();
@@ -196,10 +281,73 @@ void AddIni(CLI::App& app, Context& context) {
             key = FromUtf8(set->key), value = FromUtf8(set->value);
     if (!WritePrivateProfileStringW(section.GetString(), key.GetString(), value.GetString(),
                                     file.GetString())) {
-      std::cerr << "orvutil: " << set->file << ": " << ErrorText(static_cast<long>(GetLastError()))
-                << "\n";
-      context.status = kExitNo;
+      Complain(set->file, ReasonText(static_cast<long>(GetLastError())));
+      context.Fail();
+      return;
     }
+    EmitJsonOnly(context, Record()
+                              .Add("path", set->file)
+                              .Add("section", set->section)
+                              .Add("key", set->key)
+                              .Add("value", set->value)
+                              .Add("status", "WRITTEN"));
+  });
+
+  auto list = std::make_shared<Options>();
+  command = group->add_subcommand(
+      "list", "the sections of FILE, or the keys and values of SECTION");
+  command->add_option("FILE", list->file, "settings file")->required()->check(PosixPath());
+  command->add_option("SECTION", list->section, "section");
+  command->callback([list, &context] {
+    if (!SettingsFileThere(context, list->file)) return;
+    CString file = LibraryPath(list->file);
+    std::vector<CString> sections = ProfileNames(file, nullptr);
+    if (list->section.empty()) {
+      for (const CString& section : sections) Emit(context, Record().Add("section", ToUtf8(section)));
+      return;
+    }
+    CString section = FromUtf8(list->section);
+    if (!Contains(sections, section)) {
+      Complain(list->file, "no section [" + Escaped(list->section) + "]");
+      context.Fail();
+      return;
+    }
+    for (const CString& key : ProfileNames(file, &section)) {
+      std::string value;
+      ProfileValue(file, section, key, &value);
+      Emit(context, Record().Add("key", ToUtf8(key)).Add("value", value));
+    }
+  });
+
+  auto remove = std::make_shared<Options>();
+  command = group->add_subcommand("delete", "delete KEY of SECTION, or the whole SECTION");
+  command->add_option("FILE", remove->file, "settings file")->required()->check(PosixPath());
+  command->add_option("SECTION", remove->section, "section")->required();
+  command->add_option("KEY", remove->key, "key (none: the whole section)");
+  command->callback([remove, &context] {
+    if (!SettingsFileThere(context, remove->file)) return;
+    CString file = LibraryPath(remove->file), section = FromUtf8(remove->section),
+            key = FromUtf8(remove->key);
+    bool whole = remove->key.empty();
+    bool there = Contains(ProfileNames(file, nullptr), section) &&
+                 (whole || Contains(ProfileNames(file, &section), key));
+    if (!there) {
+      Complain(remove->file, whole ? "no section [" + Escaped(remove->section) + "]"
+                                   : "no key " + Escaped(remove->key) + " in [" +
+                                         Escaped(remove->section) + "]");
+      context.Fail();
+      return;
+    }
+    if (!WritePrivateProfileStringW(section.GetString(), whole ? nullptr : key.GetString(),
+                                    nullptr, file.GetString())) {
+      Complain(remove->file, ReasonText(static_cast<long>(GetLastError())));
+      context.Fail();
+      return;
+    }
+    Record record;
+    record.Add("path", remove->file).Add("section", remove->section);
+    if (!whole) record.Add("key", remove->key);
+    EmitJsonOnly(context, record.Add("status", "DELETED"));
   });
 }
 
@@ -217,6 +365,9 @@ void Tour(TourRunner& runner) {
   runner.Run({"reg", "list", "HKCU\\Software\\Orv\\Tour\\Lines"});
   runner.Run({"ini", "set", "{dir}/station.ini", "Station", "Name", "Press 7"});
   runner.Run({"ini", "get", "{dir}/station.ini", "Station", "Name"});
+  runner.Run({"ini", "set", "{dir}/station.ini", "Station", "Line", "3"});
+  runner.Run({"ini", "list", "{dir}/station.ini", "Station"});
+  runner.Run({"ini", "delete", "{dir}/station.ini", "Station", "Line"});
 }
 
 const bool registered =

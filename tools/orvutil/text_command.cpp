@@ -1,4 +1,7 @@
 // replace and log: whole-word renames in expressions, and the track log.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -33,16 +36,42 @@ void AddText(CLI::App& app, Context& context) {
   };
   auto log = std::make_shared<LogOptions>();
   command = app.add_subcommand("log", "append a time-stamped record to the track log FILE");
-  command->add_option("FILE", log->file, "the log file")->required();
+  command->add_option("FILE", log->file, "the log file")->required()->check(PosixPath());
   command->add_option("TEXT", log->text, "the record's text")->required();
   command->add_flag("--fresh", log->fresh, "start the file anew");
   command->callback([log, &context] {
+    // The library writes the log silently: the file growing (or, with
+    // --fresh, being written anew) is the proof that the record was written.
+    struct stat before{};
+    bool existed = stat(log->file.c_str(), &before) == 0;
     try {
       COrvUtility::SaveTrackLog(LibraryPath(log->file), FromUtf8(log->text), log->fresh);
     } catch (const CFileException& error) {
-      std::cerr << "orvutil: " << log->file << ": " << ErrorText(error.m_lOsError) << "\n";
-      context.status = kExitNo;
+      Complain(log->file, ReasonText(error.m_lOsError));
+      context.Fail();
+      return;
     }
+    struct stat after{};
+    if (stat(log->file.c_str(), &after) != 0) {
+      Complain(log->file, "record not written: " + ErrnoText(errno));
+      context.Fail();
+      return;
+    }
+    bool rewritten = !existed || after.st_ino != before.st_ino ||
+                     after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+                     after.st_mtim.tv_nsec != before.st_mtim.tv_nsec;
+    bool written = S_ISREG(after.st_mode) &&
+                   (log->fresh ? after.st_size > 0 && rewritten
+                               : after.st_size > (existed ? before.st_size : 0));
+    if (!written) {
+      Complain(log->file, S_ISDIR(after.st_mode) ? ErrnoText(EISDIR) : "record not written");
+      context.Fail();
+      return;
+    }
+    EmitJsonOnly(context, Record()
+                              .Add("path", log->file)
+                              .Add("status", "WRITTEN")
+                              .Add("size", static_cast<long long>(after.st_size)));
   });
 }
 

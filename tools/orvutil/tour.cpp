@@ -2,6 +2,7 @@
 // temporary folder, each step printing its command line and its output.
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -10,6 +11,32 @@
 #include "tools/orvutil/commands.h"
 
 namespace orvutil {
+
+namespace {
+
+// `arg` as bash reads it back: kept as it is when only safe characters make it
+// up, else in single quotes (a quote inside written as '\'').
+std::string ShellQuoted(const std::string& arg) {
+  bool safe = !arg.empty();
+  for (unsigned char c : arg) {
+    if (!std::isalnum(c) && std::string("/._-+=:,@%").find(static_cast<char>(c)) == std::string::npos) {
+      safe = false;
+    }
+  }
+  if (safe) return arg;
+  std::string out = "'";
+  for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// Where this program's binary is, for the reader who wants to run it again.
+std::string ProgramPath() {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string("orvutil") : path.string();
+}
+
+}  // namespace
 
 int TourRunner::Run(const std::vector<std::string>& args) {
   std::vector<std::string> expanded;
@@ -20,7 +47,7 @@ int TourRunner::Run(const std::vector<std::string>& args) {
       out.replace(at, 5, dir_);
     }
     expanded.push_back(out);
-    shown += " " + (out.find(' ') != std::string::npos || out.empty() ? "'" + out + "'" : out);
+    shown += " " + ShellQuoted(out);
   }
   std::cout << shown << std::endl;
   int status = RunCommandLine(expanded);
@@ -41,7 +68,9 @@ int RunTour() {
   std::string dir = pattern;
   // The tour's registry values live in a store of its own, not the user's.
   setenv("ORV_REGISTRY_DIR", (dir + "/registry").c_str(), 1);
-  std::cout << "orvutil tour in " << dir << "\n";
+  std::cout << "orvutil tour in " << dir << "\n"
+            << "the tool is " << ProgramPath() << "; each '$ orvutil ...' line can be pasted "
+            << "into bash with that path in front\n";
   TourRunner runner(dir);
   for (const CommandGroup& group : RegisteredCommands()) {
     if (group.tour == nullptr) continue;
