@@ -51,13 +51,9 @@ const std::vector<CommandGroup>& RegisteredCommands() { return Groups(); }
 int RunTour();
 std::optional<int> RunLogShowIfAsked(const std::vector<std::string>& args);
 
-<<<<<<< HEAD
-int RunCommandLine(const std::vector<std::string>& args) {
-  if (std::optional<int> status = RunLogShowIfAsked(args)) return *status;  // log_show_command.cpp
-=======
 int RunCommandLine(const std::vector<std::string>& given) {
   std::vector<std::string> args = WithHelpRewritten(given);
->>>>>>> tool
+  if (std::optional<int> status = RunLogShowIfAsked(args)) return *status;  // log_show_command.cpp
   Context context;
   CLI::App app{"orvutil: checksums, names, values, settings, registry values, folders, "
                "addresses and machine identity of the suite, from the shell.\n"
