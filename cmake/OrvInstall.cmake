@@ -29,19 +29,19 @@ set(ORV_PUBLIC_HEADERS
   Utility/OrvUtility.h
   framework/afx.h framework/allocator.h framework/app.h framework/archive.h
   framework/collections.h framework/cstring.h framework/exceptions.h framework/file.h
-  framework/ole_variant.h framework/window.h
+  framework/ole_variant.h framework/tchar.h framework/window.h
   platform/core/automation.h platform/core/char_class.h platform/core/clock.h
   platform/core/code_page.h platform/core/error_codes.h platform/core/file_io.h
   platform/core/ip_types.h platform/core/last_error.h platform/core/memory.h
   platform/core/orv_export.h platform/core/path.h platform/core/unit_table.h
   platform/core/win_types.h
   platform/dates/date_format.h platform/dates/ole_date.h
-  platform/files/attributes.h platform/files/find_file.h platform/files/format_message.h
+  platform/files/attributes.h platform/files/file_lock.h platform/files/find_file.h platform/files/format_message.h
   platform/files/known_folders.h platform/files/module.h
   platform/files/shell_file_operation.h platform/files/string_resource.h
   platform/files/tree_removal.h
   platform/profile/append_file.h platform/profile/private_profile.h
-  platform/registry/registry.h
+  platform/registry/reg_exchange.h platform/registry/reg_file.h platform/registry/registry.h
   platform/system/adapters.h platform/system/dynamic_library.h platform/system/guid.h
   platform/system/host_lookup.h platform/system/system_info.h
   platform/system/window_tree.h)

@@ -35,7 +35,7 @@ class LockWait {
 
 // Tests only: replaces kProfileLockWait for every later call in the process
 // (zero restores it). Not thread-safe against calls running at the time.
-ORV_PLATFORM_API void SetProfileLockWaitForTesting(std::chrono::milliseconds wait);
+void SetProfileLockWaitForTesting(std::chrono::milliseconds wait);
 
 }  // namespace orv::platform
 
