@@ -69,6 +69,153 @@ void AppendNumber(CString& out, const std::string& spec, T value) {
   AppendNarrow(out, big.data(), static_cast<size_t>(n));
 }
 
+// One conversion specification, "%[flags][width][.precision][size]conversion",
+// with a `*` width or precision already taken from the arguments.
+enum class ArgSize { kDefault, kShort, kChar, kLong, kLongLong, kSize, kLongDouble };
+
+struct Spec {
+  std::string flags;
+  int width = -1;
+  int precision = -1;
+  ArgSize size = ArgSize::kDefault;
+  char16_t conversion = 0;
+
+  bool left() const { return flags.find('-') != std::string::npos; }
+  // The narrow printf spec with `length` and `conversion` appended.
+  std::string Narrow(const char* length, char conversion_char) const {
+    std::string spec = "%" + flags;
+    if (width >= 0) spec += std::to_string(width);
+    if (precision >= 0) spec += "." + std::to_string(precision);
+    return spec + length + conversion_char;
+  }
+};
+
+int ReadCount(const char16_t*& p) {
+  int value = 0;
+  while (*p >= u'0' && *p <= u'9') value = value * 10 + (*p++ - u'0');
+  return value;
+}
+
+ArgSize ReadSize(const char16_t*& p) {
+  struct Prefix {
+    const char16_t* text;
+    size_t length;
+    ArgSize size;
+  };
+  static const Prefix kPrefixes[] = {
+      {u"I64", 3, ArgSize::kLongLong}, {u"I32", 3, ArgSize::kDefault}, {u"hh", 2, ArgSize::kChar},
+      {u"h", 1, ArgSize::kShort},      {u"ll", 2, ArgSize::kLongLong}, {u"l", 1, ArgSize::kLong},
+      {u"w", 1, ArgSize::kLong},       {u"z", 1, ArgSize::kSize},      {u"j", 1, ArgSize::kSize},
+      {u"t", 1, ArgSize::kSize},       {u"I", 1, ArgSize::kSize},      {u"L", 1, ArgSize::kLongDouble}};
+  for (const Prefix& prefix : kPrefixes) {
+    if (std::char_traits<char16_t>::compare(p, prefix.text, prefix.length) == 0) {
+      p += prefix.length;
+      return prefix.size;
+    }
+  }
+  return ArgSize::kDefault;
+}
+
+// Reads the specification after a '%' at `p`, taking `*` counts from `args`.
+Spec ReadSpec(const char16_t*& p, va_list* args) {
+  Spec spec;
+  while (*p == u'-' || *p == u'+' || *p == u' ' || *p == u'#' || *p == u'0') {
+    spec.flags.push_back(static_cast<char>(*p++));
+  }
+  if (*p == u'*') {
+    spec.width = va_arg(*args, int);
+    if (spec.width < 0) {
+      spec.flags.push_back('-');
+      spec.width = -spec.width;
+    }
+    ++p;
+  } else if (*p >= u'0' && *p <= u'9') {
+    spec.width = ReadCount(p);
+  }
+  if (*p == u'.') {
+    ++p;
+    if (*p == u'*') {
+      spec.precision = va_arg(*args, int);
+      ++p;
+    } else {
+      spec.precision = ReadCount(p);
+    }
+  }
+  spec.size = ReadSize(p);
+  spec.conversion = *p;
+  return spec;
+}
+
+// d i u o x X
+void AppendInteger(CString& out, const Spec& spec, va_list* args) {
+  char conversion = static_cast<char>(spec.conversion);
+  bool is_signed = conversion == 'd' || conversion == 'i';
+  switch (spec.size) {
+    case ArgSize::kLongLong:
+      AppendNumber(out, spec.Narrow("ll", conversion), va_arg(*args, long long));
+      return;
+    case ArgSize::kLong:
+      AppendNumber(out, spec.Narrow("ll", conversion),
+                   is_signed ? static_cast<long long>(va_arg(*args, long))
+                             : static_cast<long long>(va_arg(*args, unsigned long)));
+      return;
+    case ArgSize::kSize:
+      AppendNumber(out, spec.Narrow("ll", conversion),
+                   static_cast<long long>(va_arg(*args, size_t)));
+      return;
+    default:
+      break;
+  }
+  int value = va_arg(*args, int);
+  if (spec.size == ArgSize::kShort) {
+    value = is_signed ? static_cast<short>(value) : static_cast<unsigned short>(value);
+  } else if (spec.size == ArgSize::kChar) {
+    value = is_signed ? static_cast<signed char>(value) : static_cast<unsigned char>(value);
+  }
+  AppendNumber(out, spec.Narrow("", conversion), value);
+}
+
+// f F e E g G a A
+void AppendFloating(CString& out, const Spec& spec, va_list* args) {
+  char conversion = static_cast<char>(spec.conversion);
+  if (spec.size == ArgSize::kLongDouble) {
+    AppendNumber(out, spec.Narrow("L", conversion), va_arg(*args, long double));
+  } else {
+    AppendNumber(out, spec.Narrow("", conversion), va_arg(*args, double));
+  }
+}
+
+// c C: one 16-bit unit; with 'h', one narrow character.
+void AppendCharacter(CString& out, const Spec& spec, va_list* args) {
+  unsigned short unit = static_cast<unsigned short>(va_arg(*args, int));
+  if (spec.size == ArgSize::kShort) unit = static_cast<unsigned char>(unit);
+  AppendField(out, &unit, 1, spec.width, spec.left());
+}
+
+// s S: 16-bit text; narrow text (system code page) for 'S' without 'l', or with 'h'.
+void AppendText(CString& out, const Spec& spec, va_list* args) {
+  bool narrow = (spec.conversion == u'S' && spec.size != ArgSize::kLong) ||
+                spec.size == ArgSize::kShort;
+  if (narrow) {
+    const char* text = va_arg(*args, const char*);
+    CString converted(text != nullptr ? text : "(null)");
+    int length = converted.GetLength();
+    if (spec.precision >= 0 && spec.precision < length) length = spec.precision;
+    AppendField(out, converted.GetString(), length, spec.width, spec.left());
+    return;
+  }
+  const unsigned short* text = va_arg(*args, const unsigned short*);
+  static const unsigned short kNull[] = {'(', 'n', 'u', 'l', 'l', ')', 0};
+  if (text == nullptr) text = kNull;
+  int length = 0;
+  while ((spec.precision < 0 || length < spec.precision) && text[length] != 0) ++length;
+  AppendField(out, text, length, spec.width, spec.left());
+}
+
+void AppendVerbatim(CString& out, const char16_t* from, const char16_t* to) {
+  for (const char16_t* q = from; q < to; ++q) out.AppendChar(static_cast<unsigned short>(*q));
+}
+
 }  // namespace
 
 void FormatInto(CString& out, const char16_t* format, va_list args_in) {
@@ -87,152 +234,30 @@ void FormatInto(CString& out, const char16_t* format, va_list args_in) {
       ++p;
       continue;
     }
-    std::string flags;
-    while (*p == u'-' || *p == u'+' || *p == u' ' || *p == u'#' || *p == u'0') {
-      flags.push_back(static_cast<char>(*p++));
-    }
-    int width = -1;
-    if (*p == u'*') {
-      width = va_arg(args, int);
-      if (width < 0) {
-        flags.push_back('-');
-        width = -width;
-      }
-      ++p;
-    } else {
-      while (*p >= u'0' && *p <= u'9') width = (width < 0 ? 0 : width) * 10 + (*p++ - u'0');
-    }
-    int precision = -1;
-    if (*p == u'.') {
-      ++p;
-      precision = 0;
-      if (*p == u'*') {
-        precision = va_arg(args, int);
-        ++p;
-      } else {
-        while (*p >= u'0' && *p <= u'9') precision = precision * 10 + (*p++ - u'0');
-      }
-    }
-    enum { kDefault, kShort, kChar, kLong, kLongLong, kSize, kLongDouble, kNarrow } size = kDefault;
-    if (p[0] == u'I' && p[1] == u'6' && p[2] == u'4') {
-      size = kLongLong;
-      p += 3;
-    } else if (p[0] == u'I' && p[1] == u'3' && p[2] == u'2') {
-      p += 3;
-    } else if (p[0] == u'h' && p[1] == u'h') {
-      size = kChar;
-      p += 2;
-    } else if (p[0] == u'h') {
-      size = kShort;
-      ++p;
-    } else if (p[0] == u'l' && p[1] == u'l') {
-      size = kLongLong;
-      p += 2;
-    } else if (p[0] == u'l' || p[0] == u'w') {
-      size = kLong;
-      ++p;
-    } else if (p[0] == u'z' || p[0] == u'j' || p[0] == u't' || p[0] == u'I') {
-      size = kSize;
-      ++p;
-    } else if (p[0] == u'L') {
-      size = kLongDouble;
-      ++p;
-    }
-    char16_t conversion = *p;
-    if (conversion == 0) {
-      // A lone '%' spec at the end: copy it as it stands.
-      for (const char16_t* q = start; q < p; ++q) out.AppendChar(static_cast<unsigned short>(*q));
+    Spec spec = ReadSpec(p, &args);
+    if (spec.conversion == 0) {
+      AppendVerbatim(out, start, p);  // a lone '%' spec at the end, as it stands
       break;
     }
     ++p;
-    bool left = flags.find('-') != std::string::npos;
-    std::string spec = "%" + flags;
-    if (width >= 0) spec += std::to_string(width);
-    if (precision >= 0) spec += "." + std::to_string(precision);
-    switch (conversion) {
-      case u'd':
-      case u'i':
-      case u'u':
-      case u'o':
-      case u'x':
-      case u'X': {
-        bool is_signed = conversion == u'd' || conversion == u'i';
-        if (size == kLongLong || size == kLong || size == kSize) {
-          spec += "ll";
-          spec.push_back(static_cast<char>(conversion));
-          long long value;
-          if (size == kLongLong) {
-            value = va_arg(args, long long);
-          } else if (size == kLong) {
-            value = is_signed ? static_cast<long long>(va_arg(args, long))
-                              : static_cast<long long>(va_arg(args, unsigned long));
-          } else {
-            value = static_cast<long long>(va_arg(args, size_t));
-          }
-          AppendNumber(out, spec, value);
-        } else {
-          int value = va_arg(args, int);
-          if (size == kShort) {
-            value = is_signed ? static_cast<short>(value) : static_cast<unsigned short>(value);
-          } else if (size == kChar) {
-            value = is_signed ? static_cast<signed char>(value) : static_cast<unsigned char>(value);
-          }
-          spec.push_back(static_cast<char>(conversion));
-          AppendNumber(out, spec, value);
-        }
+    switch (spec.conversion) {
+      case u'd': case u'i': case u'u': case u'o': case u'x': case u'X':
+        AppendInteger(out, spec, &args);
         break;
-      }
-      case u'f':
-      case u'F':
-      case u'e':
-      case u'E':
-      case u'g':
-      case u'G':
-      case u'a':
-      case u'A': {
-        spec.push_back(static_cast<char>(conversion));
-        if (size == kLongDouble) {
-          spec.insert(spec.size() - 1, "L");
-          AppendNumber(out, spec, va_arg(args, long double));
-        } else {
-          AppendNumber(out, spec, va_arg(args, double));
-        }
+      case u'f': case u'F': case u'e': case u'E': case u'g': case u'G': case u'a': case u'A':
+        AppendFloating(out, spec, &args);
         break;
-      }
-      case u'p': {
-        spec.push_back('p');
-        AppendNumber(out, spec, va_arg(args, void*));
+      case u'p':
+        AppendNumber(out, spec.Narrow("", 'p'), va_arg(args, void*));
         break;
-      }
-      case u'c':
-      case u'C': {
-        unsigned short unit = static_cast<unsigned short>(va_arg(args, int));
-        if (size == kShort) unit = static_cast<unsigned char>(unit);
-        AppendField(out, &unit, 1, width, left);
+      case u'c': case u'C':
+        AppendCharacter(out, spec, &args);
         break;
-      }
-      case u's':
-      case u'S': {
-        bool narrow = (conversion == u'S' && size != kLong) || size == kShort;
-        if (narrow) {
-          const char* text = va_arg(args, const char*);
-          CString converted(text != nullptr ? text : "(null)");
-          int length = converted.GetLength();
-          if (precision >= 0 && precision < length) length = precision;
-          AppendField(out, converted.GetString(), length, width, left);
-        } else {
-          const unsigned short* text = va_arg(args, const unsigned short*);
-          static const unsigned short kNull[] = {'(', 'n', 'u', 'l', 'l', ')', 0};
-          if (text == nullptr) text = kNull;
-          int length = 0;
-          while ((precision < 0 || length < precision) && text[length] != 0) ++length;
-          AppendField(out, text, length, width, left);
-        }
+      case u's': case u'S':
+        AppendText(out, spec, &args);
         break;
-      }
       default:
-        // Unknown conversion: copy its text as it stands.
-        for (const char16_t* q = start; q < p; ++q) out.AppendChar(static_cast<unsigned short>(*q));
+        AppendVerbatim(out, start, p);  // an unknown conversion, as it stands
         break;
     }
   }
