@@ -10,20 +10,11 @@
 #include "platform/core/automation.h"
 #include "platform/core/char_class.h"
 #include "platform/core/code_page.h"
+#include "platform/core/unit_length.h"
 
 namespace {
 
-size_t UnitLength(const unsigned short* text) {
-  size_t n = 0;
-  while (text[n] != 0) ++n;
-  return n;
-}
-
-size_t UnitLength(const char16_t* text) {
-  size_t n = 0;
-  while (text[n] != 0) ++n;
-  return n;
-}
+using orv::platform::UnitLength;
 
 // Copies char16_t text into 16-bit units (distinct types: never aliased).
 template <typename Out>

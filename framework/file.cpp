@@ -9,6 +9,7 @@
 #include "platform/core/file_io.h"
 #include "platform/core/last_error.h"
 #include "platform/core/path.h"
+#include "platform/core/unit_length.h"
 
 namespace {
 
@@ -219,8 +220,7 @@ done:
 
 void CStdioFile::WriteString(const unsigned short* text) {
   if (text == nullptr) return;
-  size_t n = 0;
-  while (text[n] != 0) ++n;
+  size_t n = orv::platform::UnitLength(text);
   std::string bytes;
   orv::platform::WideToMultiByte(code_page_, text, n, bytes);
   if (text_mode_) {

@@ -11,17 +11,13 @@
 #include "platform/core/code_page.h"
 #include "platform/core/last_error.h"
 #include "platform/core/memory.h"
+#include "platform/core/decimal.h"
+#include "platform/core/unit_length.h"
 #include "platform/core/unit_table.h"
 
 namespace {
 
 constexpr UINT kGbk = 936;
-
-size_t WideLength(const unsigned short* text) {
-  size_t n = 0;
-  while (text[n] != 0) ++n;
-  return n;
-}
 
 // The units of a string before its first zero unit. The string's length
 // bounds the scan, so it can look at four units at a time.
@@ -124,7 +120,7 @@ CString COrvUtility::ANSIToUnicode2(const char* text) {
 char* COrvUtility::UnicodeToANSI(const unsigned short* text) {
   if (text == nullptr) return AfxNewArray<char>(1);
   size_t bytes = 0;
-  return NarrowArray(CP_ACP, text, WideLength(text), 2, &bytes);
+  return NarrowArray(CP_ACP, text, orv::platform::UnitLength(text), 2, &bytes);
 }
 
 char* COrvUtility::UnicodeToANSI(const CString& text) {
@@ -232,7 +228,7 @@ int COrvUtility::ToWideString(unsigned short*& out, const char* text, int length
 int COrvUtility::ToMultiBytes(char*& out, const unsigned short* text, int length,
                               int addTerminator) {
   if (text == nullptr || length == 0 || length < -1) return 0;
-  size_t units = length == -1 ? WideLength(text) : static_cast<size_t>(length);
+  size_t units = length == -1 ? orv::platform::UnitLength(text) : static_cast<size_t>(length);
   size_t bytes = 0;
   char* array = NarrowArray(CP_ACP, text, units, addTerminator ? 1 : 0, &bytes);
   if (bytes == 0 || bytes > INT32_MAX) {  // an int cannot count the result: a failure
@@ -247,7 +243,7 @@ HRESULT COrvUtility::UnicodeToAnsi(const unsigned short* text, char** out) {
   if (out == nullptr) return E_INVALIDARG;
   *out = nullptr;
   if (text == nullptr) return S_OK;
-  size_t c = WideLength(text) + 1;
+  size_t c = orv::platform::UnitLength(text) + 1;
   size_t per_unit = orv::platform::MaxBytesPerUnit(CP_ACP);
   if (c > static_cast<size_t>(-1) / std::max<size_t>(per_unit, 2)) return E_OUTOFMEMORY;
   // At least two bytes per unit, as callers have always had; the fast paths'
@@ -297,15 +293,7 @@ int COrvUtility::ConvertStringToInt(const CString& text) {
   orv::platform::WideToMultiByte(kGbk, text.GetString(), TextLength(text), bytes);
   const char* p = bytes.c_str();
   while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = (*p++ == '-');
-  long long value = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    value = value * 10 + (*p - '0');
-    if (value > 2147483648LL) value = 2147483648LL;  // saturated; stays in range
-  }
-  if (negative) return value >= 2147483648LL ? INT32_MIN : static_cast<int>(-value);
-  return value > 2147483647LL ? INT32_MAX : static_cast<int>(value);
+  return orv::platform::ReadSaturatedDecimal(p);
 }
 
 CString COrvUtility::ConvertCharToString(const char* text) {

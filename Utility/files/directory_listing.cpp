@@ -1,7 +1,9 @@
 // Listing a folder's subfolders and the files whose extension matches, into
 // the caller's arrays, optionally through every subfolder (pre-order).
 #include "Utility/OrvUtility.h"
+#include "platform/core/unit_length.h"
 #include "platform/files/find_file.h"
+#include "platform/files/scoped_find.h"
 
 namespace {
 
@@ -21,17 +23,6 @@ struct Listing {
   bool recurse;
 };
 
-class SearchCloser {
- public:
-  explicit SearchCloser(HANDLE search) : search_(search) {}
-  ~SearchCloser() { FindClose(search_); }
-  SearchCloser(const SearchCloser&) = delete;
-  SearchCloser& operator=(const SearchCloser&) = delete;
-
- private:
-  HANDLE search_;
-};
-
 bool IsDotOrDotDot(const unsigned short* name) {
   return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
@@ -44,12 +35,11 @@ void ListFolder(const CString& folder, const Listing& listing) {
   HANDLE handle = FindFirstFileExW(search.GetString(), FindExInfoBasic, &entry,
                                    FindExSearchNameMatch, nullptr, FIND_FIRST_EX_ENTRY_TYPE_ONLY);
   if (handle == INVALID_HANDLE_VALUE) return;
-  SearchCloser closer(handle);
+  orv::platform::ScopedFind closer(handle);
   CString prefix = folder + u"\\";
   do {
     const unsigned short* name = entry.cFileName;
-    int length = 0;
-    while (name[length] != 0) ++length;
+    int length = static_cast<int>(orv::platform::UnitLength(name));
     if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       if (IsDotOrDotDot(name)) continue;
       CString path(prefix);

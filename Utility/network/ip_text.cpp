@@ -5,6 +5,7 @@
 
 #include "Utility/OrvUtility.h"
 #include "platform/core/code_page.h"
+#include "platform/core/decimal.h"
 
 namespace orv::utility {
 namespace {
@@ -30,21 +31,11 @@ std::array<int32_t, 4> ScanDottedQuad(std::string_view text) {
       ++at;
     }
     while (IsBlank(peek())) ++at;
-    bool negative = false;
-    if (peek() == '+' || peek() == '-') {
-      negative = peek() == '-';
-      ++at;
-    }
-    if (!IsDigit(peek())) break;
-    int64_t value = 0;
-    while (IsDigit(peek())) {
-      if (value < kSaturated) value = value * 10 + (peek() - '0');
-      ++at;
-    }
-    if (negative) value = -value;
-    if (value > INT32_MAX) value = INT32_MAX;
-    if (value < INT32_MIN) value = INT32_MIN;
-    parts[static_cast<size_t>(part)] = static_cast<int32_t>(value);
+    size_t used = 0;
+    int32_t value = orv::platform::ReadSaturatedDecimal(text.substr(at), &used);
+    if (used == 0) break;
+    at += used;
+    parts[static_cast<size_t>(part)] = value;
   }
   return parts;
 }

@@ -1,5 +1,7 @@
 #include "platform/core/automation.h"
 
+#include "platform/core/unit_length.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -30,9 +32,7 @@ unsigned char* BlockOf(BSTR text) { return reinterpret_cast<unsigned char*>(text
 
 BSTR SysAllocString(const OLECHAR* text) {
   if (text == nullptr) return nullptr;
-  size_t n = 0;
-  while (text[n] != 0) ++n;
-  return AllocateBytes(text, n * sizeof(OLECHAR));
+  return AllocateBytes(text, orv::platform::UnitLength(text) * sizeof(OLECHAR));
 }
 
 BSTR SysAllocStringLen(const OLECHAR* text, UINT length) {

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/core/last_error.h"
+#include "platform/core/unit_length.h"
 #include "platform/core/unit_table.h"
 
 namespace {
@@ -350,12 +351,6 @@ long long EncodeUtf8(const unsigned short* text, size_t length, char* out) {
   return p - reinterpret_cast<unsigned char*>(out);
 }
 
-size_t WideLength(const unsigned short* text) {
-  size_t n = 0;
-  while (text[n] != 0) ++n;
-  return n;
-}
-
 // The table of a converter's code page, looked up once per converter.
 orv::platform::UnitTable* TableOf(UINT resolved, CallbackState* state) {
   if (!state->table_looked_up) {
@@ -510,7 +505,7 @@ int WideCharToMultiByte(UINT code_page, DWORD /*flags*/, LPCWSTR text, int count
     plain = false;
   }
   state->used_substitute = false;
-  size_t length = count == -1 ? WideLength(text) + 1 : static_cast<size_t>(count);
+  size_t length = count == -1 ? orv::platform::UnitLength(text) + 1 : static_cast<size_t>(count);
   long long n = Narrow(converter, state, Resolve(code_page), text, length,
                        capacity == 0 ? nullptr : out, static_cast<size_t>(capacity), plain);
   bool used = state->used_substitute;

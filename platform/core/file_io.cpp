@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <new>
 
+#include "platform/core/file_io_internal.h"
 #include "platform/core/last_error.h"
 #include "platform/core/path.h"
 
@@ -91,23 +92,10 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD size, DWORD* written, void
   FileObject* object = FromHandle(file);
   if (written != nullptr) *written = 0;
   if (object == nullptr) return Fail(EBADF);
-  const char* p = static_cast<const char*>(buffer);
-  DWORD done = 0;
-  while (done < size) {
-    ssize_t n = ::write(object->fd, p + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (written != nullptr) *written = done;
-      return Fail(errno);
-    }
-    if (n == 0) {
-      if (written != nullptr) *written = done;
-      return Fail(ENOSPC);
-    }
-    done += static_cast<DWORD>(n);
-  }
-  if (written != nullptr) *written = done;
-  return TRUE;
+  size_t done = 0;
+  int error = orv::platform::WriteAll(object->fd, buffer, size, -1, &done);
+  if (written != nullptr) *written = static_cast<DWORD>(done);
+  return error == 0 ? TRUE : Fail(error);
 }
 
 BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, LARGE_INTEGER* new_position,
@@ -193,6 +181,28 @@ BOOL PathFileExistsW(LPCWSTR path) {
 }
 
 namespace orv::platform {
+
+int WriteAll(int fd, const void* data, size_t size, off_t offset, size_t* written) {
+  const char* p = static_cast<const char*>(data);
+  size_t done = 0;
+  int error = 0;
+  while (done < size) {
+    ssize_t n = offset < 0 ? ::write(fd, p + done, size - done)
+                           : ::pwrite(fd, p + done, size - done, offset + static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      break;
+    }
+    if (n == 0) {
+      error = ENOSPC;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (written != nullptr) *written = done;
+  return error;
+}
 
 int OpenRegularFile(const std::string& posix, int oflags, unsigned mode) {
   bool truncate = (oflags & O_TRUNC) != 0;

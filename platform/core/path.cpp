@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/error_codes.h"
+#include "platform/core/unit_length.h"
 
 namespace orv::platform {
 namespace {
@@ -85,9 +86,7 @@ std::string ToPosixPath(const unsigned short* path, size_t length) {
 
 std::string ToPosixPath(const unsigned short* path) {
   if (path == nullptr) return std::string();
-  size_t n = 0;
-  while (path[n] != 0) ++n;
-  return ToPosixPath(path, n);
+  return ToPosixPath(path, UnitLength(path));
 }
 
 std::vector<unsigned short> FromPosixPath(const std::string& path) {

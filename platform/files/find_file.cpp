@@ -14,6 +14,7 @@
 #include "platform/core/code_page.h"
 #include "platform/core/last_error.h"
 #include "platform/core/path.h"
+#include "platform/core/unit_length.h"
 #include "platform/files/attributes.h"
 
 namespace {
@@ -174,8 +175,7 @@ HANDLE FindFirstFileExW(LPCWSTR pattern, FINDEX_INFO_LEVELS level, void* data,
       (level != FindExInfoStandard && level != FindExInfoBasic)) {
     return Fail(ERROR_INVALID_PARAMETER);
   }
-  size_t length = 0;
-  while (pattern[length] != 0) ++length;
+  size_t length = orv::platform::UnitLength(pattern);
   size_t split = length;
   while (split > 0 && pattern[split - 1] != '\\' && pattern[split - 1] != '/') --split;
   std::vector<unsigned short> last(pattern + split, pattern + length);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/core/last_error.h"
+#include "platform/core/unit_length.h"
 
 HLOCAL LocalAlloc(UINT flags, SIZE_T bytes) {
   if (bytes == 0) bytes = 1;
@@ -29,8 +30,7 @@ DWORD FormatMessageW(DWORD flags, const void* /*source*/, DWORD message_id, DWOR
     SetLastError(ERROR_MR_MID_NOT_FOUND);
     return 0;
   }
-  size_t length = 0;
-  while (text[length] != 0) ++length;
+  size_t length = orv::platform::UnitLength(text);
   LPWSTR out = buffer;
   if (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) {
     size_t units = length + 1 > size ? length + 1 : size;

@@ -8,6 +8,7 @@
 
 #include "platform/core/last_error.h"
 #include "platform/core/path.h"
+#include "platform/core/unit_length.h"
 #include "platform/files/attributes.h"
 
 namespace {
@@ -16,8 +17,7 @@ namespace {
 // none or more than one.
 bool OnlyName(LPCWSTR list, std::string* posix) {
   if (list == nullptr || list[0] == 0) return false;
-  size_t length = 0;
-  while (list[length] != 0) ++length;
+  size_t length = orv::platform::UnitLength(list);
   if (list[length + 1] != 0) return false;
   *posix = orv::platform::ToPosixPath(list, length);
   return true;

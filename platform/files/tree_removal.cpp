@@ -11,6 +11,7 @@
 
 #include "platform/core/last_error.h"
 #include "platform/core/path.h"
+#include "platform/core/scoped.h"
 #include "platform/files/attributes.h"
 
 namespace {
@@ -141,16 +142,12 @@ BOOL RemoveDirectoryTree(LPCWSTR path, TreeRemovalStop* stop) {
   std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : posix.substr(0, slash);
   std::string name = slash == std::string::npos ? posix : posix.substr(slash + 1);
 
-  int parent_fd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ScopedFd parent_closer(open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  int parent_fd = parent_closer.get();
   if (parent_fd < 0) {
     return FailWith(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND
                                                         : ErrorFromErrno(errno));
   }
-  struct Closer {
-    int fd;
-    ~Closer() { close(fd); }
-  } parent_closer{parent_fd};
-
   int fd = openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     int error = errno;
