@@ -1,5 +1,7 @@
 // GetAppIniKeyString on a settings file of 1,000 keys, beside the profile call
 // alone and a bare read of the file's bytes. Each call reads the file anew.
+// Writes: SetAppIniPathKeyString on the same file, beside a bare rewrite
+// (temporary file, fsync, rename) of the same bytes.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -83,6 +85,36 @@ void BM_BareReadOfTheFile(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareReadOfTheFile);
+
+void BM_SetAppIniPathKeyString(benchmark::State& state) {
+  Folder();
+  const CString section(u"Paths");
+  const CString key(u"Key999");
+  int round = 0;
+  for (auto _ : state) {
+    CString value;
+    value.Format(u"E:\\Data\\%d", round++ & 1);
+    if (!COrvUtility::SetAppIniPathKeyString(section, key, value)) state.SkipWithError("failed");
+  }
+}
+BENCHMARK(BM_SetAppIniPathKeyString);
+
+void BM_BareRewriteOfTheFile(benchmark::State& state) {
+  const std::string path = Folder() + "/Tool.ini";
+  const std::string temp = Folder() + "/bare.tmp";
+  std::string bytes(1 << 16, '\0');
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  bytes.resize(static_cast<size_t>(read(fd, bytes.data(), bytes.size())));
+  close(fd);
+  for (auto _ : state) {
+    int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    benchmark::DoNotOptimize(write(out, bytes.data(), bytes.size()));
+    fsync(out);
+    close(out);
+    rename(temp.c_str(), path.c_str());
+  }
+}
+BENCHMARK(BM_BareRewriteOfTheFile);
 
 }  // namespace
 

@@ -46,7 +46,9 @@ class ScopedFd {
   int fd_;
 };
 
-DWORD ErrnoError(int error) { return ErrorFromErrno(error); }
+DWORD ErrnoError(int error) {
+  return ErrorFromErrno(error);
+}
 
 // The error of a lock that could not be taken: a lock held past the call's
 // wait is another process using the file.
@@ -186,8 +188,8 @@ Replace ReplaceWithNewFile(const std::string& real, const struct stat& old, cons
   // Only ever over the regular file the caller read: never over a device, a
   // FIFO or a link that took its place.
   struct stat named {};
-  if (lstat(real.c_str(), &named) != 0 || !S_ISREG(named.st_mode) ||
-      named.st_dev != old.st_dev || named.st_ino != old.st_ino) {
+  if (lstat(real.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_dev != old.st_dev ||
+      named.st_ino != old.st_ino) {
     return discard(EBUSY);
   }
   if (rename(temp.c_str(), real.c_str()) != 0) return discard(errno);

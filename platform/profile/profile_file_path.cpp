@@ -76,6 +76,9 @@ DWORD ResolveProfilePath(const std::string& posix, std::string& resolved) {
       return KeepRest(std::move(next), names, resolved);
     }
     if (!S_ISLNK(st.st_mode)) {
+      // Names after a file that is no folder stay too: opening fails there,
+      // as the kernel fails, instead of ".." stepping back over the file.
+      if (!S_ISDIR(st.st_mode) && !names.empty()) return KeepRest(std::move(next), names, resolved);
       resolved = std::move(next);
       continue;
     }

@@ -50,8 +50,8 @@ DWORD Set(const std::string& file, const std::string& key, const std::string& va
 // The value of `key` in section S of `file`, or "#" when it cannot be read.
 std::string Get(const std::string& file, const std::string& key) {
   std::vector<unsigned short> buffer(64, 0);
-  DWORD n = GetPrivateProfileStringW(W("S").data(), W(key).data(), W("#").data(), buffer.data(),
-                                     64, W(file).data());
+  DWORD n = GetPrivateProfileStringW(W("S").data(), W(key).data(), W("#").data(), buffer.data(), 64,
+                                     W(file).data());
   return std::string(buffer.begin(), buffer.begin() + n);
 }
 
@@ -116,7 +116,7 @@ TEST(ProfileFileFaults, InPlaceRewriteThatCannotGrowLeavesTheFileAsItWas) {
         [&] {
           if (!c.full_disk) {
             signal(SIGXFSZ, SIG_IGN);
-            struct rlimit limit {31000, 31000};
+            struct rlimit limit = {.rlim_cur = 31000, .rlim_max = 31000};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 254;
           }
           return static_cast<int>(Set(file, "grown", std::string(4000, 'g')));
