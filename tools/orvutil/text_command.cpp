@@ -36,6 +36,7 @@ void AddText(CLI::App& app, Context& context) {
   command->add_option("FILE", log->file, "the log file")->required();
   command->add_option("TEXT", log->text, "the record's text")->required();
   command->add_flag("--fresh", log->fresh, "start the file anew");
+  command->footer("To read a log: orvutil log show FILE [--follow] [--since TIME] [--json]");
   command->callback([log, &context] {
     try {
       COrvUtility::SaveTrackLog(LibraryPath(log->file), FromUtf8(log->text), log->fresh);
