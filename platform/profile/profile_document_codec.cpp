@@ -62,7 +62,7 @@ UINT ProfileCodec::LegacyCodePage() {
   return system == CP_UTF8 ? 936 : system;
 }
 
-ProfileCodec::ProfileCodec(std::string bytes, std::string& text) {
+ProfileCodec::ProfileCodec(std::string bytes, std::string& text, UINT legacy_code_page) {
   std::string_view all(bytes);
   if (all.substr(0, 2) == kUtf16LeMark) {
     form_ = ProfileForm::kUtf16Le;
@@ -75,7 +75,7 @@ ProfileCodec::ProfileCodec(std::string bytes, std::string& text) {
   } else if (!IsValidUtf8(all)) {
     form_ = ProfileForm::kLegacy;
   }
-  code_page_ = form_ == ProfileForm::kLegacy ? LegacyCodePage() : CP_UTF8;
+  code_page_ = form_ == ProfileForm::kLegacy ? legacy_code_page : CP_UTF8;
   if (form_ == ProfileForm::kUtf8) {
     // Edited as it stands: no conversion, so nothing to remember.
     text = std::move(bytes);

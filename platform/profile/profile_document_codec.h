@@ -33,8 +33,9 @@ enum class ProfileForm { kUtf8, kUtf16Le, kUtf16Be, kLegacy };
 class ProfileCodec {
  public:
   // Decodes `bytes` into `text` (UTF-8, without the mark; line ends kept as
-  // they are). Never fails: bytes that do not decode become U+FFFD in `text`.
-  ProfileCodec(std::string bytes, std::string& text);
+  // they are), in `legacy_code_page` when they are neither UTF-16 nor UTF-8.
+  // Never fails: bytes that do not decode become U+FFFD in `text`.
+  ProfileCodec(std::string bytes, std::string& text, UINT legacy_code_page = LegacyCodePage());
 
   ProfileForm form() const { return form_; }
   // The code page of a kLegacy file (CP_UTF8 for the other forms).

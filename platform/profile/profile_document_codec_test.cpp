@@ -177,6 +177,19 @@ TEST_F(ProfileCodecTest, RefusesWhatTheLegacyCodePageCannotHold) {
   EXPECT_EQ(bytes, InForm(ProfileForm::kUtf16Le, true, "[A]\nk=\xF0\x9F\x98\x80\n", "\r\n"));
 }
 
+TEST_F(ProfileCodecTest, RefusesCharactersThatWouldReadBackAsOthers) {
+  // Code page 932 stores U+F86F as the bytes of U+2116 (numero sign).
+  std::string text;
+  ProfileCodec codec("k=\x82\xA0\r\n", text, 932);  // "k=あ"
+  ASSERT_EQ(codec.form(), ProfileForm::kLegacy);
+  EXPECT_EQ(text, "k=\xE3\x81\x82\r\n");
+  std::string bytes;
+  EXPECT_TRUE(codec.Encode("k=\xE2\x84\x96\r\n", bytes));  // U+2116 itself
+  EXPECT_EQ(bytes, "k=\x87\x82\r\n");
+  EXPECT_FALSE(codec.Encode("k=\xEF\xA1\xAF\r\n", bytes));  // U+F86F
+  EXPECT_EQ(bytes, "k=\x87\x82\r\n");
+}
+
 // Files as the desktop platform leaves them, written by hand, through the
 // platform calls: one changed key changes only its bytes.
 class ProfileFileEncodingTest : public ProfileCodecTest {

@@ -39,6 +39,7 @@ void AddText(CLI::App& app, Context& context) {
   command->add_option("FILE", log->file, "the log file")->required()->check(PosixPath());
   command->add_option("TEXT", log->text, "the record's text")->required();
   command->add_flag("--fresh", log->fresh, "start the file anew");
+  command->footer("To read a log: orvutil log show FILE [--follow] [--since TIME] [--json]");
   command->callback([log, &context] {
     // The library writes the log silently: the file growing (or, with
     // --fresh, being written anew) is the proof that the record was written.
