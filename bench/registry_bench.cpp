@@ -267,7 +267,7 @@ void BM_WriteKey(benchmark::State& state) {
   int64_t n = state.range(0);
   std::vector<std::vector<unsigned short>> names;
   for (int64_t i = 0; i < n; ++i) names.push_back(Units(ValueName(i)));
-  int round = 0;
+  static int round = 0;  // a fresh key in every round of every run
   for (auto _ : state) {
     auto key = Units(KeyPath(("Write" + std::to_string(round++) + "_").c_str(), n));
     for (int64_t i = 0; i < n; ++i) {
@@ -289,7 +289,7 @@ void BM_BareUpsert(benchmark::State& state) {
   int64_t n = state.range(0);
   std::vector<std::u16string> names;
   for (int64_t i = 0; i < n; ++i) names.push_back(ValueName(i));
-  int64_t key = 1000000 + n * 1000;
+  static int64_t key = 1000000;  // a fresh key in every round of every run
   for (auto _ : state) {
     ++key;
     for (int64_t i = 0; i < n; ++i) {
