@@ -124,15 +124,18 @@ ORV_PLATFORM_API LONG RegQueryInfoKeyW(HKEY key, LPWSTR key_class, LPDWORD class
 // when the name (not copied) or the data (name copied, data not) do not fit;
 // *data_size then holds the data's size. Needs KEY_QUERY_VALUE.
 //
-// A walk by increasing index through one handle costs one step per value: each
-// handle remembers the value it was last given. Asking for the next index
-// gives the first value created after that one that still exists; asking for
-// the same index again gives that value again (the next one if it was
-// removed). So when this or another process changes the key between two
-// calls, the walk never repeats or skips a value that exists throughout:
-// values removed before the walk reaches them are not seen, values created
-// during the walk are seen at its end, and a rewritten value keeps its place.
-// Any other index counts from the first value in the key as it is now.
+// A walk by increasing index through one handle costs one step per value: the
+// handle remembers the value it was last given and reads up to 128 values (64
+// KiB) ahead of it. Asking for the next index gives the value that follows the
+// last one given in creation order; asking for the same index again gives that
+// value again. When the key changes between two calls, the walk never repeats
+// a value and never skips one that exists throughout; values created during
+// the walk are seen at its end, and a rewritten value keeps its place. A change
+// made through this process (any handle) is seen at the next call. A change by
+// another process is seen once the walk passes the values it had read ahead:
+// until then a value that process removed or rewrote may still be given as it
+// was when it was read. Any other index counts from the first value of the key
+// as it is now.
 ORV_PLATFORM_API LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD name_length,
                                     LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD data_size);
 

@@ -31,6 +31,10 @@ constexpr int kAttempts = 6;
 constexpr size_t kKeyCacheLimit = 4096;
 constexpr int kSchemaVersion = 1;
 constexpr int kCheckpointWaitMs = 200;
+// A walk reads this many values ahead at most, and stops reading ahead once
+// their names and data pass this many bytes.
+constexpr int kBatchRows = 128;
+constexpr size_t kBatchBytes = 64 * 1024;
 
 // WAL with NORMAL synchronous: a commit appends to the log without waiting
 // for the disk; a checkpoint (which does) copies the log into the database.
@@ -54,8 +58,8 @@ constexpr const char* kSql[] = {
      "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data, "
      "written = excluded.written"),
     "DELETE FROM vals WHERE key = ?1 AND fold = ?2",
-    ("SELECT name, type, data, id, fold FROM vals WHERE key = ?1 AND id >= ?2 "
-     "AND (id > ?2 OR fold IS NOT ?4) ORDER BY id LIMIT 1 OFFSET ?3"),
+    ("SELECT name, type, data, id FROM vals WHERE key = ?1 AND id >= ?2 "
+     "AND (id > ?2 OR name IS NOT ?4) ORDER BY id LIMIT ?5 OFFSET ?3"),
     ("SELECT count(*), max(length(name)), max(length(data)), max(written) FROM vals "
      "WHERE key = ?1"),
     "SELECT count(*), max(length(name)) FROM keys WHERE parent = ?1",
@@ -100,6 +104,13 @@ LONG CopyData(sqlite3_stmt* row, int column, BYTE* data, DWORD* data_size) {
   }
   if (data_size != nullptr) *data_size = size;
   return result;
+}
+
+// Appends the first `size` bytes of blob column `column` of `row` to `out`.
+void Append(sqlite3_stmt* row, int column, size_t size, std::vector<BYTE>* out) {
+  if (size == 0) return;
+  const auto* begin = static_cast<const BYTE*>(sqlite3_column_blob(row, column));
+  out->insert(out->end(), begin, begin + size);
 }
 
 int BindUnits(sqlite3_stmt* statement, int index, const Units& units) {
@@ -401,6 +412,7 @@ LONG Store::Read(Body body) {
 template <typename Body>
 LONG Store::Transaction(Body body) {
   if (!writable_) return ERROR_ACCESS_DENIED;
+  ++writes_;  // what walks read ahead may be out of date from here on
   int rc = SQLITE_OK;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     sqlite3_stmt* begin = Prepare(kBegin, &rc);
@@ -593,59 +605,88 @@ LONG Store::DeleteValue(int64_t key, const Units& fold) {
 LONG Store::EnumValue(int64_t key, DWORD index, EnumCursor* cursor, unsigned short* name,
                       DWORD* name_length, DWORD* type, BYTE* data, DWORD* data_size) {
   std::lock_guard lock(mutex_);
-  // Continue from the cursor where the walk goes on; count from the start
-  // otherwise. The next index starts at the last value's row but leaves that
-  // value out, so that a value created in its row after it was removed is
-  // still seen.
-  int64_t from = INT64_MIN;
-  int64_t offset = index;
-  bool step = false;
-  Units passed;
-  if (cursor->key == key && (index == cursor->index || index == cursor->index + 1)) {
-    from = cursor->id;
-    offset = 0;
-    step = index != cursor->index;
-    if (step) passed = cursor->fold;
-  }
-  LONG result = ERROR_SUCCESS;
-  LONG error = Read([&] {
-    result = ERROR_SUCCESS;
-    int rc = SQLITE_OK;
-    sqlite3_stmt* enumerate = Prepare(kEnumValue, &rc);
-    if (enumerate == nullptr) return rc;
-    sqlite3_bind_int64(enumerate, 1, key);
-    sqlite3_bind_int64(enumerate, 2, from);
-    sqlite3_bind_int64(enumerate, 3, offset);
-    if (step) {
-      BindUnits(enumerate, 4, passed);
-    } else {
-      sqlite3_bind_null(enumerate, 4);
+  bool walking = cursor->key == key && !cursor->rows.empty() &&
+                 (index == cursor->index || index == cursor->index + 1);
+  bool fresh = walking && cursor->writes == writes_;
+  if (fresh && index == cursor->index + 1 && cursor->position + 1 < cursor->rows.size()) {
+    ++cursor->position;
+    cursor->index = index;
+  } else if (!fresh || index != cursor->index) {
+    // Read a batch: after the value last given where the walk goes on (from
+    // its row, leaving out a value of the same name there, so that a value
+    // created in its row after it was removed is still seen), or from the
+    // value last given when it is asked for again; by position otherwise.
+    int64_t from = INT64_MIN;
+    int64_t offset = index;
+    bool step = false;
+    std::vector<BYTE> passed;  // the name of the value last given
+    if (walking) {
+      const EnumRow& last = cursor->rows[cursor->position];
+      from = last.id;
+      offset = 0;
+      step = index != cursor->index;
+      const BYTE* name_bytes = cursor->bytes.data() + last.name_offset;
+      if (step) passed.assign(name_bytes, name_bytes + last.name_units * 2);
     }
-    rc = sqlite3_step(enumerate);
-    if (rc == SQLITE_DONE) {
-      result = ERROR_NO_MORE_ITEMS;
-      return SQLITE_OK;
-    }
-    if (rc != SQLITE_ROW) return rc;
-    const auto* fold = static_cast<const unsigned short*>(sqlite3_column_blob(enumerate, 4));
-    cursor->fold.assign(fold, fold + sqlite3_column_bytes(enumerate, 4) / 2);
+    std::vector<EnumRow> rows;
+    std::vector<BYTE> bytes;
+    LONG error = Read([&] {
+      rows.clear();
+      bytes.clear();
+      int rc = SQLITE_OK;
+      sqlite3_stmt* enumerate = Prepare(kEnumValue, &rc);
+      if (enumerate == nullptr) return rc;
+      sqlite3_bind_int64(enumerate, 1, key);
+      sqlite3_bind_int64(enumerate, 2, from);
+      sqlite3_bind_int64(enumerate, 3, offset);
+      if (step) {
+        sqlite3_bind_blob(enumerate, 4, passed.empty() ? &kEmpty : passed.data(),
+                          static_cast<int>(passed.size()), SQLITE_STATIC);
+      } else {
+        sqlite3_bind_null(enumerate, 4);
+      }
+      sqlite3_bind_int(enumerate, 5, kBatchRows);
+      while (bytes.size() < kBatchBytes && (rc = sqlite3_step(enumerate)) == SQLITE_ROW) {
+        EnumRow& row = rows.emplace_back();
+        row.id = sqlite3_column_int64(enumerate, 3);
+        row.type = static_cast<DWORD>(sqlite3_column_int64(enumerate, 1));
+        row.name_offset = bytes.size();
+        row.name_units = static_cast<DWORD>(sqlite3_column_bytes(enumerate, 0)) / 2;
+        Append(enumerate, 0, row.name_units * 2, &bytes);
+        row.data_offset = bytes.size();
+        row.data_size = static_cast<DWORD>(sqlite3_column_bytes(enumerate, 2));
+        Append(enumerate, 2, row.data_size, &bytes);
+      }
+      sqlite3_reset(enumerate);
+      return rc == SQLITE_ROW ? SQLITE_OK : rc;
+    });
+    if (error != ERROR_SUCCESS) return error;
+    if (rows.empty()) return ERROR_NO_MORE_ITEMS;
     cursor->key = key;
     cursor->index = index;
-    cursor->id = sqlite3_column_int64(enumerate, 3);
-    DWORD units = static_cast<DWORD>(sqlite3_column_bytes(enumerate, 0)) / 2;
-    if (units >= *name_length) {
+    cursor->position = 0;
+    cursor->rows = std::move(rows);
+    cursor->bytes = std::move(bytes);
+    cursor->writes = writes_;
+  }
+  const EnumRow& row = cursor->rows[cursor->position];
+  if (row.name_units >= *name_length) return ERROR_MORE_DATA;
+  if (row.name_units > 0) {
+    std::memcpy(name, cursor->bytes.data() + row.name_offset, row.name_units * 2);
+  }
+  name[row.name_units] = 0;
+  *name_length = row.name_units;
+  if (type != nullptr) *type = row.type;
+  LONG result = ERROR_SUCCESS;
+  if (data != nullptr) {
+    if (row.data_size > *data_size) {
       result = ERROR_MORE_DATA;
-      return SQLITE_OK;
+    } else if (row.data_size > 0) {
+      std::memcpy(data, cursor->bytes.data() + row.data_offset, row.data_size);
     }
-    if (units > 0) std::memcpy(name, sqlite3_column_blob(enumerate, 0), units * 2);
-    name[units] = 0;
-    *name_length = units;
-    if (type != nullptr) *type = static_cast<DWORD>(sqlite3_column_int64(enumerate, 1));
-    result = CopyData(enumerate, 2, data, data_size);
-    return SQLITE_OK;
-  });
-  if (statements_[kEnumValue] != nullptr) sqlite3_reset(statements_[kEnumValue]);
-  return error != ERROR_SUCCESS ? error : result;
+  }
+  if (data_size != nullptr) *data_size = row.data_size;
+  return result;
 }
 
 LONG Store::QueryInfo(int64_t key, KeyInfo* info) {

@@ -54,16 +54,31 @@ struct KeyInfo {
   uint64_t last_write = 0;          // FILETIME count
 };
 
-// Where a handle's walk through a key's values stands: the index, row id and
-// folded name of the value it was last given. Asking for the same index again gives that
-// value again (when it still exists) and the next index continues after it, so
-// a walk by increasing index costs one index step per value. Any other index
+// One value of a key as a walk read it: its name and data lie in the batch's
+// bytes.
+struct EnumRow {
+  int64_t id = 0;
+  DWORD type = 0;
+  size_t name_offset = 0;
+  DWORD name_units = 0;
+  size_t data_offset = 0;
+  DWORD data_size = 0;
+};
+
+// Where a handle's walk through a key's values stands: rows[position] is the
+// value it was last given (at `index`) and the rows after it were read ahead
+// with it. Asking for the same index again gives that value again and the next
+// index gives the next row, so a walk by increasing index costs one step per
+// value. Read-ahead rows serve only while no write was made through the store
+// since they were read (see registry.h for what a walk sees); any other index
 // counts from the first value. Guarded by the store's mutex.
 struct EnumCursor {
   int64_t key = -1;
   DWORD index = 0;
-  int64_t id = 0;
-  Units fold;
+  size_t position = 0;
+  std::vector<EnumRow> rows;
+  std::vector<BYTE> bytes;
+  uint64_t writes = 0;
 };
 
 // The id of the level above every top-level key of a store.
@@ -201,6 +216,7 @@ class Store {
   sqlite3_stmt* PrepareBatch(BatchStatements::Which which, int* rc);
 
   std::mutex mutex_;
+  uint64_t writes_ = 0;  // write transactions begun on this connection
   sqlite3* db_;
   const bool writable_;
   sqlite3_stmt* statements_[kStatementCount] = {};

@@ -71,33 +71,66 @@ class RegistryWalkTest : public RegistryFolderTest {
   HKEY key_ = nullptr;
 };
 
-// A walk continues after the value it was last given: a value removed behind
-// it or ahead of it never makes it skip or repeat another one; values removed
-// before it reaches them are not seen; values created meanwhile are seen at
-// the end; a rewritten value keeps its place.
-TEST_F(RegistryWalkTest, WalkContinuesAfterTheLastValueGiven) {
-  std::vector<std::u16string> seen;
-  for (DWORD index = 0; index < 4; ++index) seen.push_back(At(key_, index));
-  InAnotherProcess([] {
-    HKEY key = OpenWalked();
-    bool ok = RegDeleteValueW(key, Wide(u"v1")) == 0 && RegDeleteValueW(key, Wide(u"v3")) == 0 &&
-              RegDeleteValueW(key, Wide(u"v6")) == 0 && WriteNumber(key, Wide(u"v5"), 50) == 0 &&
-              WriteNumber(key, Wide(u"v10"), 10) == 0;
-    RegCloseKey(key);
-    if (!ok) _exit(1);
-  });
+// Removes v1, v3 (behind the walk) and v6 (ahead of it), rewrites v5 and
+// adds v10 through a handle of its own.
+void ChangeKey() {
+  HKEY key = OpenWalked();
+  bool ok = RegDeleteValueW(key, Wide(u"v1")) == 0 && RegDeleteValueW(key, Wide(u"v3")) == 0 &&
+            RegDeleteValueW(key, Wide(u"v6")) == 0 && WriteNumber(key, Wide(u"v5"), 50) == 0 &&
+            WriteNumber(key, Wide(u"v10"), 10) == 0;
+  RegCloseKey(key);
+  if (!ok) _exit(1);
+}
+
+// The names given from `index` on until the walk ends.
+std::vector<std::u16string> Rest(HKEY key, DWORD index, std::vector<std::u16string> seen) {
   LONG error = ERROR_SUCCESS;
-  for (DWORD index = 4;; ++index) {
-    std::u16string name = At(key_, index, &error);
+  for (;; ++index) {
+    std::u16string name = At(key, index, &error);
     if (error != ERROR_SUCCESS) break;
     seen.push_back(name);
   }
   EXPECT_EQ(error, ERROR_NO_MORE_ITEMS);
-  EXPECT_EQ(seen, (std::vector<std::u16string>{u"v0", u"v1", u"v2", u"v3", u"v4", u"v5", u"v7",
-                                               u"v8", u"v9", u"v10"}));
+  return seen;
+}
+
+// Changes made through this process are seen at the next call: the walk
+// continues after the value it was last given, never skipping or repeating a
+// value; a value removed before the walk reaches it is not seen; a value
+// created meanwhile is seen at the end; a rewritten value keeps its place.
+TEST_F(RegistryWalkTest, ChangesOfThisProcessAreSeenAtTheNextCall) {
+  std::vector<std::u16string> seen;
+  for (DWORD index = 0; index < 4; ++index) seen.push_back(At(key_, index));
+  ChangeKey();
+  EXPECT_EQ(Rest(key_, 4, seen), (std::vector<std::u16string>{u"v0", u"v1", u"v2", u"v3", u"v4",
+                                                              u"v5", u"v7", u"v8", u"v9", u"v10"}));
   // A walk started afresh sees the key as it is now.
   EXPECT_EQ(ValueNames(key_), (std::vector<std::u16string>{u"v0", u"v2", u"v4", u"v5", u"v7",
                                                            u"v8", u"v9", u"v10"}));
+}
+
+// Another process's changes are seen once the walk passes what it read ahead:
+// it still never skips or repeats a value that exists throughout.
+TEST_F(RegistryWalkTest, ChangesOfAnotherProcessAreSeenPastTheReadAhead) {
+  for (int i = 10; i < 400; ++i) ASSERT_EQ(WriteNumber(key_, Wide(Name(i)), i), ERROR_SUCCESS);
+  std::vector<std::u16string> seen;
+  for (DWORD index = 0; index < 4; ++index) seen.push_back(At(key_, index));
+  InAnotherProcess([] {
+    HKEY key = OpenWalked();
+    bool ok = RegDeleteValueW(key, Wide(u"v1")) == 0 && RegDeleteValueW(key, Wide(u"v6")) == 0 &&
+              RegDeleteValueW(key, Wide(u"v300")) == 0 &&
+              WriteNumber(key, Wide(u"v400"), 400) == 0;
+    RegCloseKey(key);
+    if (!ok) _exit(1);
+  });
+  seen = Rest(key_, 4, seen);
+  // v6 was read ahead before it was removed: it may or may not be given.
+  std::erase(seen, u"v6");
+  std::vector<std::u16string> expected;
+  for (int i = 0; i <= 400; ++i) {
+    if (i != 6 && i != 300) expected.push_back(Name(i));
+  }
+  EXPECT_EQ(seen, expected);
 }
 
 TEST_F(RegistryWalkTest, ValueCreatedInTheRowOfTheLastOneGivenIsSeen) {
