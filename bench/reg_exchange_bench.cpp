@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -127,12 +128,14 @@ class BareStore {
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db_, "INSERT INTO vals(key, name, type, data) VALUES(?1, ?2, 3, ?3)", -1,
                        &insert, nullptr);
-    const std::string name = Le(u"Value00"), data(40, '\x5A');
+    const std::string data(40, '\x5A');
     for (int i = 0; i < kKeys * kValuesPerKey; ++i) {
+      std::string text = "Value" + std::to_string(i % kValuesPerKey);
+      std::string name = Le(std::u16string(text.begin(), text.end()));
       sqlite3_bind_int(insert, 1, i / kValuesPerKey);
-      sqlite3_bind_blob(insert, 2, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
+      sqlite3_bind_blob(insert, 2, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
       sqlite3_bind_blob(insert, 3, data.data(), static_cast<int>(data.size()), SQLITE_STATIC);
-      sqlite3_step(insert);
+      if (sqlite3_step(insert) != SQLITE_DONE) std::abort();
       sqlite3_reset(insert);
     }
     sqlite3_finalize(insert);

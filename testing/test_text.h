@@ -25,6 +25,16 @@ inline std::u16string U16(const unsigned short* text) {
   return out;
 }
 
+// The units of `text` as UTF-16LE bytes, without a byte-order mark.
+inline std::string Utf16LeBytes(std::u16string_view text) {
+  std::string bytes;
+  for (char16_t c : text) {
+    bytes.push_back(static_cast<char>(c & 0xFF));
+    bytes.push_back(static_cast<char>(c >> 8));
+  }
+  return bytes;
+}
+
 }  // namespace orv::test_support
 
 #endif  // ORV_TESTING_TEST_TEXT_H_

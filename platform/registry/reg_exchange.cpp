@@ -46,25 +46,29 @@ std::u16string Text(const Units& units) {
   return std::u16string(units.begin(), units.end());
 }
 
-// Walks `id` and its subtree into `document`; `path` is the key's document path.
+// Walks `id` and its subtree into `document`, depth first, with a list of keys
+// still to visit rather than recursion, so that no nesting depth can exhaust
+// the stack; `path` is the key's document path.
 int ExportTree(Store& store, int64_t id, const std::u16string& path, bool sub_keys_too,
                RegFileDocument* document) {
-  RegFileKey key;
-  key.path = path;
-  std::vector<Store::StoredValue> values;
-  int rc = store.BatchValues(id, &values);
-  if (rc != SQLITE_DONE) return rc;
-  for (Store::StoredValue& value : values) {
-    key.values.push_back({Text(value.name), false, value.type, std::move(value.data)});
-  }
-  document->keys.push_back(std::move(key));
-  if (!sub_keys_too) return SQLITE_DONE;
-  std::vector<Store::SubKey> sub_keys;
-  if ((rc = store.BatchSubKeys(id, &sub_keys)) != SQLITE_DONE) return rc;
-  for (const Store::SubKey& sub_key : sub_keys) {
-    if ((rc = ExportTree(store, sub_key.id, path + u'\\' + Text(sub_key.name), true, document)) !=
-        SQLITE_DONE) {
-      return rc;
+  std::vector<std::pair<int64_t, std::u16string>> pending = {{id, path}};
+  while (!pending.empty()) {
+    auto [key_id, key_path] = std::move(pending.back());
+    pending.pop_back();
+    std::vector<Store::StoredValue> values;
+    int rc = store.BatchValues(key_id, &values);
+    if (rc != SQLITE_DONE) return rc;
+    RegFileKey key;
+    key.path = key_path;
+    for (Store::StoredValue& value : values) {
+      key.values.push_back({Text(value.name), false, value.type, std::move(value.data)});
+    }
+    document->keys.push_back(std::move(key));
+    if (!sub_keys_too && key_id == id) continue;
+    std::vector<Store::SubKey> sub_keys;
+    if ((rc = store.BatchSubKeys(key_id, &sub_keys)) != SQLITE_DONE) return rc;
+    for (auto sub_key = sub_keys.rbegin(); sub_key != sub_keys.rend(); ++sub_key) {
+      pending.emplace_back(sub_key->id, key_path + u'\\' + Text(sub_key->name));
     }
   }
   return SQLITE_DONE;

@@ -25,13 +25,9 @@ using orv::test_support::ValueNames;
 using orv::test_support::WriteNumber;
 using Wide = orv::test_support::W;
 
+// A file in UTF-16LE with its byte-order mark.
 std::string Utf16File(std::u16string_view text) {
-  std::string bytes = "\xFF\xFE";
-  for (char16_t c : text) {
-    bytes.push_back(static_cast<char>(c & 0xFF));
-    bytes.push_back(static_cast<char>(c >> 8));
-  }
-  return bytes;
+  return "\xFF\xFE" + orv::test_support::Utf16LeBytes(text);
 }
 
 class RegExchangeTest : public RegistryFolderTest {

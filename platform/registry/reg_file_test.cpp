@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/core/code_page.h"
+#include "testing/test_text.h"
 
 namespace {
 
@@ -15,17 +16,13 @@ using orv::platform::registry::RegFileFormat;
 using orv::platform::registry::RegFileValue;
 using orv::platform::registry::WriteRegFile;
 
+// A file in UTF-16LE with its byte-order mark.
 std::string Utf16File(std::u16string_view text) {
-  std::string bytes = "\xFF\xFE";
-  for (char16_t c : text) {
-    bytes.push_back(static_cast<char>(c & 0xFF));
-    bytes.push_back(static_cast<char>(c >> 8));
-  }
-  return bytes;
+  return "\xFF\xFE" + orv::test_support::Utf16LeBytes(text);
 }
 
 std::string Le(std::u16string_view text) {
-  return Utf16File(text).substr(2);
+  return orv::test_support::Utf16LeBytes(text);
 }
 
 // Every value kind, escapes, a wrapped hex line and both deletions, in the

@@ -735,7 +735,15 @@ LONG Store::QueryInfo(int64_t key, KeyInfo* info) {
 
 LONG Store::Batch(bool write, const std::function<int()>& body) {
   std::lock_guard lock(mutex_);
-  if (!write) return Read(body);
+  if (!write) {
+    return Read([&] {  // one snapshot for every statement of the body
+      int rc = Exec(db_, "BEGIN");
+      if (rc != SQLITE_OK) return rc;
+      rc = body();
+      if (Exec(db_, "COMMIT") != SQLITE_OK) Exec(db_, "ROLLBACK");
+      return rc;
+    });
+  }
   key_cache_.clear();
   return Transaction(body);
 }
