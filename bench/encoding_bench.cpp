@@ -60,10 +60,12 @@ const std::string& NarrowText(UINT code_page, size_t bytes) {
   auto key = std::make_pair(code_page, bytes);
   auto found = texts.find(key);
   if (found != texts.end()) return found->second;
-  const CString& wide = MixedText(bytes);  // at least as many characters as needed
+  // Twice the bytes of wide text give more than `bytes` in either code page.
+  const CString& wide = MixedText(2 * bytes);
   std::string narrow;
   orv::platform::WideToMultiByte(code_page, wide.GetString(),
                                  static_cast<size_t>(wide.GetLength()), narrow);
+  if (narrow.size() <= bytes) std::abort();
   size_t end = bytes;
   // Cut at a character boundary: back up over a split sequence.
   if (code_page == CP_UTF8) {
