@@ -75,7 +75,9 @@ class Record {
   }
   Record& Add(const std::string& name, long long value);
   Record& Add(const std::string& name, unsigned long long value);
-  Record& Add(const std::string& name, int value) { return Add(name, (long long)value); }
+  Record& Add(const std::string& name, int value) {
+    return Add(name, static_cast<long long>(value));
+  }
   Record& Add(const std::string& name, double value);
   Record& Add(const std::string& name, bool value);
   // Bytes as lowercase hexadecimal digits without spaces.
