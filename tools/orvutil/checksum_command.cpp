@@ -149,10 +149,10 @@ void CheckLists(Context& context, const Options& options) {
           std::cout << CheckedName(items[i].path) << ": " << shown.status << "\n";
         }
       });
-  if (malformed > 0) context.Fail();
-  if (!options.status_only) {
-    Warn(malformed, "line is improperly formatted", "lines are improperly formatted");
-  }
+  // As md5sum: a malformed line is warned about but fails nothing by itself;
+  // --status silences the warnings (not the reasons of unreadable files).
+  if (options.status_only) return;
+  Warn(malformed, "line is improperly formatted", "lines are improperly formatted");
   Warn(unreadable, "listed file could not be read", "listed files could not be read");
   Warn(mismatched, "computed checksum did NOT match", "computed checksums did NOT match");
 }

@@ -39,6 +39,9 @@ std::string ToUtf8(const CString& text);
 CString LibraryPath(const std::string& path);
 // A library path shown on the shell.
 std::string ShellPath(const CString& path);
+// Appends ShellPath(path) to `out` without a temporary: '\' becomes '/', an
+// unpaired surrogate becomes U+FFFD. For output of many paths.
+void AppendShellPath(std::string& out, const CString& path);
 
 // A validator for path arguments: refuses a path holding a backslash, which
 // the library would read as a separator and so name another file.
@@ -72,7 +75,9 @@ class Record {
   }
   Record& Add(const std::string& name, long long value);
   Record& Add(const std::string& name, unsigned long long value);
-  Record& Add(const std::string& name, int value) { return Add(name, (long long)value); }
+  Record& Add(const std::string& name, int value) {
+    return Add(name, static_cast<long long>(value));
+  }
   Record& Add(const std::string& name, double value);
   Record& Add(const std::string& name, bool value);
   // Bytes as lowercase hexadecimal digits without spaces.

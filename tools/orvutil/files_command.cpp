@@ -40,16 +40,32 @@ void AddFiles(CLI::App& app, Context& context) {
     CStringArray folders, files;
     COrvUtility::GetDirInfo(LibraryPath(list->dir), FromUtf8(list->pattern), folders, files,
                             list->recurse);
-    // Printed straight from the arrays, one line at a time: the listing of a
-    // large tree costs the arrays and no copy of them.
-    auto print = [&context](const char* type, CStringArray& paths) {
+    // Printed straight from the arrays through one buffer, each string
+    // freed once printed: the listing of a large tree costs the arrays and
+    // no copy of them.
+    std::string buffer, path;
+    auto print = [&](const char* type, CStringArray& paths) {
       for (int i = 0; i < paths.GetSize(); ++i) {
-        Emit(context, Record().Add("type", type).Add("path", ShellPath(paths[i])));
+        if (context.json) {
+          path.clear();
+          AppendShellPath(path, paths[i]);
+          buffer.append("{\"type\": \"").append(type).append("\", \"path\": ");
+          buffer.append(JsonString(path)).append("}\n");
+        } else {
+          buffer.append(type).append("  ");
+          AppendShellPath(buffer, paths[i]);
+          buffer.push_back('\n');
+        }
         paths[i].Empty();
+        if (buffer.size() >= (64u << 10)) {
+          std::cout.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+          buffer.clear();
+        }
       }
     };
     print("dir", folders);
     print("file", files);
+    std::cout.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
   });
 
   auto mkdirs = std::make_shared<std::string>();

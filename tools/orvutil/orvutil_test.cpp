@@ -398,6 +398,16 @@ TEST_F(OrvutilTest, Md5ListsAgreeWithMd5sum) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("plain: FAILED\n"), std::string::npos) << r.out;
 
+  // A malformed line is warned about; it fails nothing, as with md5sum.
+  Write("plain", "a");
+  Write("mixed.md5", "garbage\n0cc175b9c0f1b6a831c399e269772661  plain\n");
+  int peer = system(("cd '" + dir + "' && md5sum -c --status mixed.md5 2>/dev/null").c_str());
+  r = RunIn(dir, {"md5", "-c", "mixed.md5"});
+  EXPECT_EQ(r.status, WEXITSTATUS(peer));
+  EXPECT_EQ(r.out, "plain: OK\n");
+  EXPECT_NE(r.err.find("1 line is improperly formatted"), std::string::npos) << r.err;
+  EXPECT_EQ(RunIn(dir, {"md5", "-c", "--status", "mixed.md5"}).err, "");
+
   // Standard input and lists of paths.
   r = RunIn(dir, {"md5", "-"}, "abc");
   EXPECT_EQ(r.out, "900150983cd24fb0d6963f7d28e17f72  -\n");

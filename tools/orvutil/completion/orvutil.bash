@@ -41,10 +41,11 @@ _orvutil() {
     numeric) options="--decimal-point" ;;
     value) subs="format parse limits"; options="--hex --decimals --format" ;;
     replace) options="--delimiters --old --new" ;;
-    log) options="--fresh"; files=1 ;;
+    log) [[ -z $sub ]] && COMPREPLY=($(compgen -W "show" -- "$cur"))
+         options="--fresh --follow --since"; files=1 ;;
     encode) options="--code-page --gbk-array" ;;
     ini) subs="get set list delete"; files=1 ;;
-    reg) subs="get set list delete export import query"; options="--number" ;;
+    reg) subs="get set list delete export import query"; options="--number --regedit4 -s" ;;
     ls) options="-r --recursive"; files=1 ;;
     mkdirs|rmtree) options="--yes"; files=1 ;;
     ip) subs="valid compare same local" ;;
@@ -60,9 +61,10 @@ _orvutil() {
     return
   fi
   if [[ $cur == -* ]]; then
+    COMPREPLY=()
     COMPREPLY=($(compgen -W "$options --help" -- "$cur"))
   elif ((files)); then
-    COMPREPLY=($(compgen -f -- "$cur"))
+    COMPREPLY+=($(compgen -f -- "$cur"))
   fi
 }
 complete -o filenames -F _orvutil orvutil
