@@ -34,20 +34,27 @@ struct RegFileValue {
   bool remove = false;  // "name"=-
   DWORD type = 0;
   std::string data;  // the bytes as the store keeps them (text as UTF-16LE)
-  bool operator==(const RegFileValue&) const = default;
+  bool operator==(const RegFileValue& other) const {
+    return name == other.name && remove == other.remove && type == other.type &&
+           data == other.data;
+  }
 };
 
 struct RegFileKey {
   std::u16string path;  // the root's name and the key's levels, as spelled
   bool remove = false;  // [-ROOT\Key]
   std::vector<RegFileValue> values;
-  bool operator==(const RegFileKey&) const = default;
+  bool operator==(const RegFileKey& other) const {
+    return path == other.path && remove == other.remove && values == other.values;
+  }
 };
 
 struct RegFileDocument {
   RegFileFormat format = RegFileFormat::kVersion5;
   std::vector<RegFileKey> keys;
-  bool operator==(const RegFileDocument&) const = default;
+  bool operator==(const RegFileDocument& other) const {
+    return format == other.format && keys == other.keys;
+  }
 };
 
 // Why a file was refused: the 1-based line where the fault is (0 when it is not
