@@ -1,16 +1,16 @@
 #include "framework/cstring.h"
 
-#include "testing/cstring_printer.h"
-
 #include <gtest/gtest.h>
+#include <locale.h>
 
 #include <clocale>
 #include <cstdlib>
-#include <locale.h>
 #include <new>
 #include <sstream>
 #include <string>
 #include <string_view>
+
+#include "testing/cstring_printer.h"
 
 // Counts this thread's allocations, so that a test can tell an operation
 // that allocates from one that does not.

@@ -95,11 +95,14 @@ class ORV_FRAMEWORK_API CArchiveException : public CException {
 [[noreturn]] ORV_FRAMEWORK_API void AfxThrowArchiveException(int cause,
                                                              const CString& file_name = CString());
 
-// The framework's array new: `count` value-initialised elements, or
-// CMemoryException when they cannot be allocated. Release with delete[].
+// The framework's array new: `count` elements, value-initialised, or left
+// unset when `zeroed` is false (for results written once, straight into the
+// array). CMemoryException when they cannot be allocated, also when `count`
+// elements would not fit in memory at all. Release with delete[].
 template <typename T>
-T* AfxNewArray(size_t count) {
-  T* block = new (std::nothrow) T[count]();
+T* AfxNewArray(size_t count, bool zeroed = true) {
+  if (count > static_cast<size_t>(-1) / sizeof(T)) AfxThrowMemoryException();
+  T* block = zeroed ? new (std::nothrow) T[count]() : new (std::nothrow) T[count];
   if (block == nullptr) AfxThrowMemoryException();
   return block;
 }

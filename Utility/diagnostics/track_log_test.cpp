@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,13 +12,12 @@
 #include <string>
 
 #include "Utility/OrvUtility.h"
+#include "platform/core/clock.h"
 #include "platform/core/clock_internal.h"
+#include "platform/files/module.h"
 #include "platform/files/module_internal.h"
 #include "testing/outside_faults.h"
 #include "testing/text_files.h"
-#include <gtest/gtest.h>
-#include "platform/core/clock.h"
-#include "platform/files/module.h"
 
 namespace {
 

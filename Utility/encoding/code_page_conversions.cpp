@@ -36,16 +36,6 @@ size_t TextLength(const CString& text) {
   return n;
 }
 
-// A new array (delete[]) of `count` elements left unset, for results that are
-// written once, straight into it. CMemoryException when it cannot be had.
-template <typename T>
-T* NewUnsetArray(size_t count) {
-  if (count > static_cast<size_t>(-1) / sizeof(T)) AfxThrowMemoryException();
-  T* array = new (std::nothrow) T[count];
-  if (array == nullptr) AfxThrowMemoryException();
-  return array;
-}
-
 // `units` of `text` converted to `code_page` in one pass into a new array
 // (delete[]) of room for the result plus `spare` zero bytes, which follow it.
 // `*size` gets the bytes of the result; null for an unsupported code page.
@@ -56,12 +46,12 @@ char* NarrowArray(UINT code_page, const unsigned short* text, size_t units, size
   if (units > (static_cast<size_t>(-1) - spare) / per_unit) AfxThrowMemoryException();
   // The room the fast paths need: the result always fits in it.
   size_t room = units * per_unit;
-  char* array = NewUnsetArray<char>(room + spare);
+  char* array = AfxNewArray<char>(room + spare, false);
   long long n = orv::platform::WideToMultiByteBuffer(code_page, text, units, array, room);
   if (n > static_cast<long long>(room)) {  // never with the converters we ship
     delete[] array;
     room = static_cast<size_t>(n);
-    array = NewUnsetArray<char>(room + spare);
+    array = AfxNewArray<char>(room + spare, false);
     n = orv::platform::WideToMultiByteBuffer(code_page, text, units, array, room);
   }
   *size = n < 0 ? 0 : static_cast<size_t>(n);
@@ -75,12 +65,12 @@ unsigned short* WideArray(UINT code_page, const char* text, size_t length, size_
                           size_t* size) {
   if (orv::platform::MaxBytesPerUnit(code_page) == 0) return nullptr;
   size_t room = length;  // a unit per byte at most for well-formed text
-  unsigned short* array = NewUnsetArray<unsigned short>(room + spare);
+  unsigned short* array = AfxNewArray<unsigned short>(room + spare, false);
   long long n = orv::platform::MultiByteToWideBuffer(code_page, text, length, array, room);
   if (n > static_cast<long long>(room)) {
     delete[] array;
     room = static_cast<size_t>(n);
-    array = NewUnsetArray<unsigned short>(room + spare);
+    array = AfxNewArray<unsigned short>(room + spare, false);
     n = orv::platform::MultiByteToWideBuffer(code_page, text, length, array, room);
   }
   *size = n < 0 ? 0 : static_cast<size_t>(n);
@@ -175,8 +165,7 @@ unsigned char* COrvUtility::ConvertStringToGbkByteArray(int* length, const CStri
   size_t units = static_cast<size_t>(text.GetLength());
   size_t size = 2 * units + 2;
   if (length != nullptr) *length = static_cast<int>(size);
-  auto* array = new (std::nothrow) unsigned char[size];
-  if (array == nullptr) AfxThrowMemoryException();
+  auto* array = AfxNewArray<unsigned char>(size, false);
   orv::platform::UnitTable* table = orv::platform::UnitTableForCodePage(kGbk);
   if (table != nullptr && PairsFromTable(*table, text.GetString(), units, array)) return array;
   // The stream of the text with its terminator.

@@ -1,15 +1,15 @@
-#include <string>
-
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <string>
+
 #include "Utility/OrvUtility.h"
-#include "platform/core/memory_internal.h"
-#include "platform/files/module_internal.h"
-#include "testing/cstring_printer.h"
-#include <gtest/gtest.h>
 #include "platform/core/memory.h"
+#include "platform/core/memory_internal.h"
 #include "platform/files/module.h"
+#include "platform/files/module_internal.h"
 #include "platform/files/string_resource.h"
+#include "testing/cstring_printer.h"
 #include "testing/test_tree.h"
 
 namespace {

@@ -3,6 +3,7 @@
 // stays whole.
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,10 +18,9 @@
 #include <vector>
 
 #include "Utility/OrvUtility.h"
+#include "platform/files/module.h"
 #include "platform/files/module_internal.h"
 #include "testing/text_files.h"
-#include <gtest/gtest.h>
-#include "platform/files/module.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,10 +8,9 @@
 #include <string>
 
 #include "Utility/OrvUtility.h"
+#include "platform/files/module.h"
 #include "platform/files/module_internal.h"
 #include "testing/text_files.h"
-#include <gtest/gtest.h>
-#include "platform/files/module.h"
 
 namespace {
 

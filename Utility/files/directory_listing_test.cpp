@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <set>
 #include <string>
@@ -5,7 +7,6 @@
 
 #include "Utility/OrvUtility.h"
 #include "testing/cstring_printer.h"
-#include <gtest/gtest.h>
 #include "testing/test_tree.h"
 
 namespace {

@@ -1,10 +1,10 @@
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "Utility/OrvUtility.h"
 #include "testing/cstring_printer.h"
-#include <gtest/gtest.h>
 #include "testing/test_tree.h"
 
 namespace {

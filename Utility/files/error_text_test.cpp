@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "Utility/OrvUtility.h"
 #include "testing/cstring_printer.h"
-#include <gtest/gtest.h>
 
 namespace {
 

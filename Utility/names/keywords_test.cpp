@@ -1,3 +1,7 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <clocale>
 #include <cstdlib>
 #include <fstream>
@@ -6,17 +10,13 @@
 #include <thread>
 #include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "Utility/OrvUtility.h"
-#include "platform/files/module_internal.h"
-#include "testing/text_files.h"
-#include <gtest/gtest.h>
 #include "Utility/names/keyword_file.h"
 #include "platform/core/char_class.h"
 #include "platform/core/code_page.h"
 #include "platform/files/module.h"
+#include "platform/files/module_internal.h"
+#include "testing/text_files.h"
 
 namespace {
 

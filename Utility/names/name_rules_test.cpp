@@ -1,14 +1,14 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
-
 #include "Utility/OrvUtility.h"
+#include "platform/files/module.h"
 #include "platform/files/module_internal.h"
 #include "testing/text_files.h"
-#include <gtest/gtest.h>
-#include "platform/files/module.h"
 
 namespace {
 

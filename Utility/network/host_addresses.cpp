@@ -53,8 +53,7 @@ void COrvUtility::GetTheHostIP(CStringList& addresses) {
 }
 
 void COrvUtility::GetLocalAdaperInfo(CList<IP_ADAPTER_INFO*, IP_ADAPTER_INFO*>& adapters) {
-  std::unique_ptr<IP_ADAPTER_INFO[]> buffer(new (std::nothrow) IP_ADAPTER_INFO[kAdapterRoom]);
-  if (buffer == nullptr) AfxThrowMemoryException();
+  std::unique_ptr<IP_ADAPTER_INFO[]> buffer(AfxNewArray<IP_ADAPTER_INFO>(kAdapterRoom));
   ULONG length = static_cast<ULONG>(kAdapterRoom * sizeof(IP_ADAPTER_INFO));
   if (GetAdaptersInfo(buffer.get(), &length) != NO_ERROR) return;
   for (const IP_ADAPTER_INFO* record = buffer.get(); record != nullptr; record = record->Next) {

@@ -1,7 +1,8 @@
 #include "platform/core/clock.h"
-#include "platform/core/clock_internal.h"
 
 #include <gtest/gtest.h>
+
+#include "platform/core/clock_internal.h"
 
 namespace {
 

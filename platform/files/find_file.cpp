@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/core/code_page.h"
 #include "platform/core/last_error.h"
 #include "platform/core/path.h"
+#include "platform/core/scoped.h"
 #include "platform/core/unit_length.h"
 #include "platform/files/attributes.h"
 
@@ -181,7 +183,7 @@ HANDLE FindFirstFileExW(LPCWSTR pattern, FINDEX_INFO_LEVELS level, void* data,
   std::vector<unsigned short> last(pattern + split, pattern + length);
   if (last.empty()) return Fail(ERROR_FILE_NOT_FOUND);
 
-  auto* search = new (std::nothrow) Search;
+  std::unique_ptr<Search> search(new (std::nothrow) Search);
   if (search == nullptr) return Fail(ERROR_NOT_ENOUGH_MEMORY);
   search->case_sensitive = (flags & FIND_FIRST_EX_CASE_SENSITIVE) != 0;
   search->type_only = (flags & FIND_FIRST_EX_ENTRY_TYPE_ONLY) != 0;
@@ -191,20 +193,18 @@ HANDLE FindFirstFileExW(LPCWSTR pattern, FINDEX_INFO_LEVELS level, void* data,
     std::string posix = orv::platform::ToPosixPath(pattern, length);
     std::string folder = split == 0 ? std::string(".") : orv::platform::ToPosixPath(pattern, split);
     std::string name = orv::platform::ToPosixPath(last.data(), last.size());
-    int dir_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    orv::platform::ScopedFd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     size_t stored = 0;
-    bool found = dir_fd >= 0 && StoreName(name.c_str(), out, &stored) &&
-                 FillDetails(dir_fd, name.c_str(), DT_UNKNOWN, search->type_only, out);
+    bool found = dir && StoreName(name.c_str(), out, &stored) &&
+                 FillDetails(dir.get(), name.c_str(), DT_UNKNOWN, search->type_only, out);
     int error = errno;
-    if (dir_fd >= 0) close(dir_fd);
     if (!found) {
-      delete search;
-      if (dir_fd < 0) return Fail(ERROR_PATH_NOT_FOUND);
+      if (!dir) return Fail(ERROR_PATH_NOT_FOUND);
       return Fail(error == ENOENT ? orv::platform::MissingPathError(posix)
                                   : orv::platform::ErrorFromErrno(error));
     }
     SetLastError(ERROR_SUCCESS);
-    return search;
+    return search.release();
   }
 
   search->pattern = std::move(last);
@@ -213,30 +213,25 @@ HANDLE FindFirstFileExW(LPCWSTR pattern, FINDEX_INFO_LEVELS level, void* data,
                       (search->pattern.size() == 3 &&
                        std::memcmp(search->pattern.data(), kStarDotStar, sizeof kStarDotStar) == 0);
   std::string folder = split == 0 ? std::string(".") : orv::platform::ToPosixPath(pattern, split);
-  int fd = folder.empty() ? -1 : open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
+  orv::platform::ScopedFd fd(folder.empty() ? -1
+                                             : open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) {
     int error = folder.empty() ? ENOENT : errno;
-    delete search;
     if (error == ENOENT || error == ENOTDIR) return Fail(ERROR_PATH_NOT_FOUND);
     return Fail(orv::platform::ErrorFromErrno(error));
   }
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   search->folder = std::move(folder);
-  search->dir = fdopendir(fd);
-  if (search->dir == nullptr) {
-    int error = errno;
-    close(fd);
-    delete search;
-    return Fail(orv::platform::ErrorFromErrno(error));
-  }
-  if (!NextEntry(search, out)) {
+  search->dir = fdopendir(fd.get());
+  if (search->dir == nullptr) return Fail(orv::platform::ErrorFromErrno(errno));
+  fd.release();  // the stream owns it now
+  if (!NextEntry(search.get(), out)) {
     int error = errno;
     closedir(search->dir);
-    delete search;
     return Fail(error != 0 ? orv::platform::ErrorFromErrno(error) : ERROR_FILE_NOT_FOUND);
   }
   SetLastError(ERROR_SUCCESS);
-  return search;
+  return search.release();
 }
 
 HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* data) {

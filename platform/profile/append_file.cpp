@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/core/file_io.h"
+#include "platform/core/file_io_internal.h"
 #include "platform/core/last_error.h"
 #include "platform/core/path.h"
 #include "platform/profile/profile_file_path.h"
@@ -120,21 +121,6 @@ int OpenForAppend(const std::string& posix, struct stat* st) {
   return fd;
 }
 
-// Writes all `size` bytes; 0 or the errno of the failure.
-int WriteAll(int fd, const char* bytes, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = write(fd, bytes + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return ENOSPC;
-    done += static_cast<size_t>(n);
-  }
-  return 0;
-}
-
 }  // namespace
 
 AppendResult AppendToFile(LPCWSTR path, const void* data, size_t size) {
@@ -159,7 +145,7 @@ AppendResult AppendToFile(LPCWSTR path, const void* data, size_t size) {
     if (fd < 0) return AppendResult::kNotOpened;
   }
 
-  int error = WriteAll(fd, static_cast<const char*>(data), size);
+  int error = WriteAll(fd, data, size);
   if (kept) {
     if (error != 0) t_open_files.Forget(posix);
   } else if (error == 0) {

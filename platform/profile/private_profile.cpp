@@ -1,28 +1,23 @@
 #include "platform/profile/private_profile.h"
 
-#include <climits>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/core/code_page.h"
+#include "platform/core/decimal.h"
 #include "platform/core/file_io.h"
 #include "platform/core/last_error.h"
+#include "platform/core/unit_length.h"
 #include "platform/profile/profile_document.h"
 #include "platform/profile/profile_file.h"
 
 namespace {
 
-size_t Length(LPCWSTR text) {
-  size_t n = 0;
-  while (text[n] != 0) ++n;
-  return n;
-}
-
 std::string ToUtf8(LPCWSTR text) {
   std::string out;
-  if (text != nullptr) orv::platform::WideToMultiByte(CP_UTF8, text, Length(text), out);
+  if (text != nullptr) orv::platform::WideToMultiByte(CP_UTF8, text, orv::platform::UnitLength(text), out);
   return out;
 }
 
@@ -77,17 +72,7 @@ DWORD CopyList(const std::vector<std::string_view>& names, LPWSTR out, DWORD siz
 long long ParseInteger(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  long long value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > 1LL + INT_MAX) value = 1LL + INT_MAX;
-  }
-  if (negative) value = -value;
-  if (value > INT_MAX) value = INT_MAX;
-  if (value < INT_MIN) value = INT_MIN;
-  return value;
+  return orv::platform::ReadSaturatedDecimal(text.substr(i));
 }
 
 }  // namespace
@@ -122,7 +107,7 @@ DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR default_val
     }
   }
   if (default_value == nullptr) return CopyText(nullptr, 0, out, size);
-  return CopyText(default_value, Length(default_value), out, size);
+  return CopyText(default_value, orv::platform::UnitLength(default_value), out, size);
 }
 
 BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file_name) {

@@ -10,8 +10,10 @@
 #include <cerrno>
 
 #include "platform/core/file_io.h"
+#include "platform/core/file_io_internal.h"
 #include "platform/core/last_error.h"
 #include "platform/core/path.h"
+#include "platform/core/scoped.h"
 #include "platform/profile/profile_file_lock.h"
 #include "platform/profile/profile_file_path.h"
 
@@ -20,31 +22,6 @@ namespace {
 
 // Retries of a rewrite whose file was replaced between its open and its lock.
 constexpr int kMaxAttempts = 100;
-
-// Closes a descriptor when it goes out of scope.
-class ScopedFd {
- public:
-  explicit ScopedFd(int fd) : fd_(fd) {}
-  ScopedFd(const ScopedFd&) = delete;
-  ScopedFd& operator=(const ScopedFd&) = delete;
-  ~ScopedFd() { Reset(); }
-  int get() const { return fd_; }
-  // Closes what it holds and takes `fd`.
-  void Adopt(int fd) {
-    Reset();
-    fd_ = fd;
-  }
-  // Closes now; false when close reported an error.
-  bool Reset() {
-    if (fd_ < 0) return true;
-    int result = close(fd_);
-    fd_ = -1;
-    return result == 0 || errno == EINTR;
-  }
-
- private:
-  int fd_;
-};
 
 DWORD ErrnoError(int error) {
   return ErrorFromErrno(error);
@@ -74,24 +51,6 @@ bool ReadAll(int fd, std::string& text) {
   }
 }
 
-// Writes `size` bytes at `data` from `offset` on; false with errno.
-bool WriteAt(int fd, const char* data, size_t size, off_t offset) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = pwrite(fd, data + done, size - done, offset + static_cast<off_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 bool SyncFolder(const std::string& folder) {
   ScopedFd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) return false;
@@ -104,7 +63,7 @@ enum class FolderLock { kHeld, kUnavailable, kTimedOut };
 // folder cannot be opened (an unreadable folder), kTimedOut when another
 // process held it past the call's wait; `lock` then holds nothing.
 FolderLock LockFolder(const std::string& folder, ScopedFd& lock, LockWait& wait) {
-  lock.Reset();
+  lock.reset();
   int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return FolderLock::kUnavailable;
   if (!wait.Lock(fd, LOCK_EX)) {
@@ -112,7 +71,7 @@ FolderLock LockFolder(const std::string& folder, ScopedFd& lock, LockWait& wait)
     close(fd);
     return timed_out ? FolderLock::kTimedOut : FolderLock::kUnavailable;
   }
-  lock.Adopt(fd);
+  lock.reset(fd);
   return FolderLock::kHeld;
 }
 
@@ -173,7 +132,7 @@ Replace ReplaceWithNewFile(const std::string& real, const struct stat& old, cons
   }
   auto discard = [&](int cause) {
     unlink(temp.c_str());
-    fd.Reset();
+    fd.reset();
     error = ErrnoError(cause);
     return Replace::kFailed;
   };
@@ -183,7 +142,7 @@ Replace ReplaceWithNewFile(const std::string& real, const struct stat& old, cons
     return Replace::kInPlace;
   }
   if (fchmod(fd.get(), old.st_mode & 07777) != 0) return discard(errno);
-  if (!WriteAt(fd.get(), text.data(), text.size(), 0)) return discard(errno);
+  if (int e = WriteAll(fd.get(), text.data(), text.size(), 0)) return discard(e);
   if (fsync(fd.get()) != 0) return discard(errno);
   // Only ever over the regular file the caller read: never over a device, a
   // FIFO or a link that took its place.
@@ -225,8 +184,8 @@ DWORD RewriteInPlace(int fd, const std::string& old, const std::string& text) {
   size_t same = 0;
   size_t common = std::min(old.size(), text.size());
   while (same < common && old[same] == text[same]) ++same;
-  if (!WriteAt(fd, text.data() + same, text.size() - same, static_cast<off_t>(same))) {
-    return ErrnoError(errno);
+  if (int e = WriteAll(fd, text.data() + same, text.size() - same, static_cast<off_t>(same))) {
+    return ErrnoError(e);
   }
   if (text.size() < old.size() && ftruncate(fd, static_cast<off_t>(text.size())) != 0) {
     return ErrnoError(errno);

@@ -1,5 +1,4 @@
 #include "platform/system/adapters.h"
-#include "platform/system/adapters_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/system/adapters_internal.h"
 
 namespace {
 

@@ -47,7 +47,7 @@ CLI::Validator RootKey() {
 
 bool Fail(Context& context, const std::string& what) {
   std::cerr << "orvutil: " << what << "\n";
-  context.status = kExitNo;
+  context.Fail();
   return false;
 }
 
@@ -61,7 +61,7 @@ bool ReadAll(Context& context, const std::string& name, std::string* bytes) {
     CFile file;
     CFileException error;
     if (!file.Open(LibraryPath(name).GetString(), CFile::modeRead, &error)) {
-      return Fail(context, name + ": " + ErrorText(error.m_lOsError));
+      return Fail(context, name + ": " + ReasonText(error.m_lOsError));
     }
     bytes->resize(static_cast<size_t>(file.GetLength()));
     size_t done = 0;
@@ -73,7 +73,7 @@ bool ReadAll(Context& context, const std::string& name, std::string* bytes) {
     bytes->resize(done);
     return true;
   } catch (const CFileException& error) {
-    return Fail(context, name + ": " + ErrorText(error.m_lOsError));
+    return Fail(context, name + ": " + ReasonText(error.m_lOsError));
   }
 }
 
@@ -87,13 +87,13 @@ bool WriteAll(Context& context, const std::string& name, const std::string& byte
     CFile file;
     CFileException error;
     if (!file.Open(LibraryPath(name).GetString(), CFile::modeCreate | CFile::modeWrite, &error)) {
-      return Fail(context, name + ": " + ErrorText(error.m_lOsError));
+      return Fail(context, name + ": " + ReasonText(error.m_lOsError));
     }
     file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
     file.Close();
     return true;
   } catch (const CFileException& error) {
-    return Fail(context, name + ": " + ErrorText(error.m_lOsError));
+    return Fail(context, name + ": " + ReasonText(error.m_lOsError));
   }
 }
 
@@ -209,7 +209,7 @@ void Query(Context& context, const std::string& key, bool sub_keys) {
       Decode(value, &json, &plain);
       if (context.json) {
         std::cout << "{\"key\":" << JsonString(path) << ",\"name\":" << JsonString(name)
-                  << ",\"type\":" << JsonString(kind_text) << ",\"data\":" << json << "}\n";
+                  << ",\"type\":" << JsonString(kind_text) << ",\"value\":" << json << "}\n";
       } else {
         std::cout << "    " << (value.name.empty() ? "(Default)" : name) << "    " << kind_text
                   << "    " << plain << "\n";
@@ -252,7 +252,12 @@ void AddRegExchange(CLI::App& reg, Context& context) {
       Fail(context, options->key + ": " + refused.reason);
       return;
     }
-    WriteAll(context, options->file, bytes);
+    if (WriteAll(context, options->file, bytes) && options->file != "-") {
+      EmitJsonOnly(context, Record()
+                                .Add("key", options->key)
+                                .Add("path", options->file)
+                                .Add("status", "EXPORTED"));
+    }
   });
 
   command = reg.add_subcommand(
@@ -271,7 +276,12 @@ void AddRegExchange(CLI::App& reg, Context& context) {
     LONG error = regfile::ImportRegistryDocument(document);
     if (error != ERROR_SUCCESS) {
       Fail(context, options->file + ": " + ErrorText(error) + " (nothing imported)");
+      return;
     }
+    EmitJsonOnly(context, Record()
+                              .Add("path", options->file)
+                              .Add("keys", static_cast<long long>(document.keys.size()))
+                              .Add("status", "IMPORTED"));
   });
 
   command = reg.add_subcommand("query", "every value of KEY with its kind and data");

@@ -56,9 +56,9 @@ TEST_F(RegExchangeCommandTest, ExportImportAndQueryAgree) {
   EXPECT_EQ(query.status, 0) << query.err;
   EXPECT_EQ(query.out,
             "{\"key\":\"HKEY_CURRENT_USER\\\\Software\\\\X\",\"name\":\"Speed\","
-            "\"type\":\"REG_DWORD\",\"data\":1200}\n"
+            "\"type\":\"REG_DWORD\",\"value\":1200}\n"
             "{\"key\":\"HKEY_CURRENT_USER\\\\Software\\\\X\\\\Sub\",\"name\":\"Name\","
-            "\"type\":\"REG_SZ\",\"data\":\"Press \xE4\xB8\xAD\"}\n");
+            "\"type\":\"REG_SZ\",\"value\":\"Press \xE4\xB8\xAD\"}\n");
   query = Run("b", "reg query 'HKCU\\Software\\X'");
   EXPECT_EQ(query.out, "HKEY_CURRENT_USER\\Software\\X\n    Speed    REG_DWORD    1200\n\n");
 
