@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/registry/registry.h"
 #include "testing/registry_fixture.h"
@@ -287,21 +288,23 @@ TEST_F(RegistrySafetyTest, DatabaseFileAloneHoldsEveryValueAfterCloseAndExit) {
   EXPECT_TRUE(backup_holds(20));
 }
 
-TEST_F(RegistrySafetyTest, LogStaysSmallWhileAProcessWrites) {
+TEST_F(RegistrySafetyTest, LogStaysBoundedWhileAProcessWrites) {
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, Wide(u"Software"), 0, nullptr, 0, KEY_ALL_ACCESS,
                             nullptr, &key, nullptr),
             ERROR_SUCCESS);
-  for (int i = 0; i < 3000; ++i) {
-    ASSERT_EQ(WriteNumber(key, Wide(u"v" + std::u16string(1, u'a' + i % 26) +
-                                    std::u16string(1, u'a' + i / 26 % 26) +
-                                    std::u16string(1, u'a' + i / 676)),
-                          i),
+  // About 12 MiB of log: passive checkpoints keep it near 4 MiB, and the
+  // database file takes the values in the meantime.
+  std::vector<BYTE> block(8192, 0x5A);
+  for (int i = 0; i < 1500; ++i) {
+    std::u16string name = u"v" + std::u16string(1, u'a' + i % 26) +
+                          std::u16string(1, u'a' + i / 26 % 26) + std::u16string(1, u'a' + i / 676);
+    ASSERT_EQ(RegSetValueExW(key, Wide(name), 0, REG_BINARY, block.data(),
+                             static_cast<DWORD>(block.size())),
               ERROR_SUCCESS);
   }
-  // Passive checkpoints keep the log near 1 MiB however much was written.
-  EXPECT_LT(std::filesystem::file_size(Store() + "-wal"), 1536u * 1024);
-  EXPECT_GT(std::filesystem::file_size(Store()), 64u * 1024);
+  EXPECT_LT(std::filesystem::file_size(Store() + "-wal"), 6u << 20);
+  EXPECT_GT(std::filesystem::file_size(Store()), 4u << 20);
   RegCloseKey(key);
 }
 

@@ -38,13 +38,16 @@ constexpr size_t kBatchBytes = 64 * 1024;
 
 // WAL with NORMAL synchronous: a commit appends to the log without waiting
 // for the disk; a checkpoint (which does) copies the log into the database.
-// After a write transaction that leaves more than 256 pages (1 MiB) in the
-// log, SQLite runs a passive checkpoint. The size limit is above that size, so
-// the log file is reused rather than cut and regrown at each checkpoint; it
-// only trims a log that a large value or a long-lived reader made grow.
+// After a write transaction that leaves more than 1000 pages (4 MiB) in the
+// log, SQLite runs a passive checkpoint: each checkpoint costs two syncs, so a
+// smaller log makes a stream of writes several times slower. The size limit is
+// above that size, so the log file is reused rather than cut and regrown at
+// each checkpoint; it only trims a log that a large value or a long-lived
+// reader made grow. Closing a store, and the end of the process, empty the
+// log into the database file.
 constexpr const char* kJournalSettings =
     "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
-    "PRAGMA wal_autocheckpoint = 256; PRAGMA journal_size_limit = 4194304;";
+    "PRAGMA wal_autocheckpoint = 1000; PRAGMA journal_size_limit = 8388608;";
 
 constexpr const char* kSql[] = {
     "BEGIN IMMEDIATE",
