@@ -176,6 +176,21 @@ TEST_F(RegistrySafetyTest, RefusesAnotherUsersStore) {
   EXPECT_EQ(Write(1), ERROR_ACCESS_DENIED);
   Reopen();
 
+  // The same for a -wal or -shm file that the other user made first.
+  for (const char* suffix : {"-wal", "-shm"}) {
+    SCOPED_TRACE(suffix);
+    std::filesystem::remove(Store());
+    std::string planted = Store() + suffix;
+    ASSERT_TRUE(AsNobody([&] {
+      int fd = open(planted.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
+      return fd >= 0 && fchmod(fd, 0666) == 0 && close(fd) == 0;
+    }));
+    EXPECT_EQ(Write(1), ERROR_ACCESS_DENIED);
+    Reopen();
+    EXPECT_EQ(std::filesystem::file_size(planted), 0u);
+    std::filesystem::remove(planted);
+  }
+
   std::string theirs = folder_ + "/theirs";
   ASSERT_EQ(mkdir(theirs.c_str(), 0755), 0);
   ASSERT_EQ(chown(theirs.c_str(), kNobody, kNobody), 0);
