@@ -349,4 +349,26 @@ TEST_F(RegistrySafetyTest, ALockedStoreStallsOnlyItsOwnRoot) {
   sqlite3_close(other);
 }
 
+TEST_F(RegistrySafetyTest, ThreadsOpeningOneStoreAtOnceShareIt) {
+  // Every thread's first call finds the store closed; each root is opened by
+  // one of them while the others wait for it or work on the other root.
+  for (int round = 0; round < 5; ++round) {
+    Reopen();
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 8; ++t) {
+      threads.emplace_back([&, t] {
+        HKEY root = t % 2 == 0 ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+        std::u16string name = u"t" + std::u16string(1, u'0' + t);
+        if (Write(static_cast<DWORD>(round), name, root) != ERROR_SUCCESS) ++failures;
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(failures.load(), 0);
+  }
+  DWORD value = 0;
+  EXPECT_EQ(Read(&value, u"t2"), ERROR_SUCCESS);
+  EXPECT_EQ(value, 4u);
+}
+
 }  // namespace
