@@ -28,7 +28,7 @@ namespace {
 // The registry's journal settings (see registry_store.cpp).
 constexpr const char* kPeerJournal =
     "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
-    "PRAGMA wal_autocheckpoint = 256; PRAGMA journal_size_limit = 4194304;";
+    "PRAGMA wal_autocheckpoint = 1000; PRAGMA journal_size_limit = 8388608;";
 
 std::string g_folder;
 

@@ -16,20 +16,40 @@ constexpr DWORD kTextCapacityBytes = 249;
 // Capacity for value names while enumerating, in units with the terminator.
 constexpr DWORD kNameCapacity = 249;
 
+// The number of units of `size` bytes of UTF-16 data before the first zero
+// unit.
+int TextLength(const BYTE* data, DWORD size) {
+  int units = static_cast<int>(size / 2);
+  int length = 0;
+  while (length < units && (data[length * 2] | data[length * 2 + 1]) != 0) ++length;
+  return length;
+}
+
+// Sets `text` to `size` bytes of UTF-16 data, up to the first zero unit.
+void SetText(CString& text, const BYTE* data, DWORD size) {
+  int length = TextLength(data, size);
+  unsigned short* out = text.GetBufferSetLength(length);
+  if (length > 0) std::memcpy(out, data, static_cast<size_t>(length) * 2);
+  text.ReleaseBuffer(length);
+}
+
 // Text of `size` bytes of UTF-16 data, up to the first zero unit.
 CString TextOfData(const BYTE* data, DWORD size) {
-  int units = static_cast<int>(size / 2);
   CString text;
-  unsigned short* out = text.GetBufferSetLength(units);
-  if (units > 0) std::memcpy(out, data, static_cast<size_t>(units) * 2);
-  int length = 0;
-  while (length < units && out[length] != 0) ++length;
-  text.ReleaseBuffer(length);
+  SetText(text, data, size);
   return text;
 }
 
+// True when `size` bytes of UTF-16 data, up to the first zero unit, spell
+// `text`.
+bool DataIsText(const BYTE* data, DWORD size, const CString& text) {
+  int length = TextLength(data, size);
+  return length == text.GetLength() &&
+         (length == 0 || std::memcmp(data, text.GetString(), static_cast<size_t>(length) * 2) == 0);
+}
+
 // Walks the values of an open key in the platform's order, handing each one's
-// name and text to `visit` until it returns true. Returns the status of the
+// name and data (bytes and size) to `visit` until it returns true. Returns the status of the
 // key query or of the last enumeration step (0 when every value was visited or
 // `visit` stopped the walk); 0 also when the buffer cannot be allocated.
 template <typename Visit>
@@ -51,7 +71,7 @@ LONG WalkValues(HKEY key, Visit visit) {
     if (status != ERROR_SUCCESS) break;
     bool stop = false;
     try {
-      stop = visit(name, TextOfData(data, size));
+      stop = visit(name, data, size);
     } catch (...) {
       HeapFree(heap, 0, data);
       throw;
@@ -127,8 +147,9 @@ LONG COrvUtility::ReadKey(HKEY hKey, const unsigned short* subKey,
   if (status != ERROR_SUCCESS) return status;
   LONG walked = ERROR_SUCCESS;
   try {
-    walked = WalkValues(key, [&texts](const unsigned short*, const CString& text) {
-      texts.AddHead(text);
+    walked = WalkValues(key, [&texts](const unsigned short*, const BYTE* data, DWORD size) {
+      texts.AddHead(CString());
+      SetText(texts.GetHead(), data, size);
       return false;
     });
   } catch (...) {
@@ -149,8 +170,8 @@ LONG COrvUtility::DeleteKeyValue(HKEY hKey, const unsigned short* subKey,
   if (status != ERROR_SUCCESS) return status;
   LONG deleted = ERROR_SUCCESS;
   try {
-    status = WalkValues(key, [&](const unsigned short* name, const CString& data) {
-      if (data != text) return false;
+    status = WalkValues(key, [&](const unsigned short* name, const BYTE* data, DWORD size) {
+      if (!DataIsText(data, size, text)) return false;
       deleted = RegDeleteValueW(key, name);
       return true;
     });

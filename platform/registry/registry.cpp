@@ -69,10 +69,10 @@ void UnlockAfterFork() {
   g_state->mutex.unlock();
 }
 void AbandonAfterFork() {
-  // Entries (and the mutexes in them that another thread of the parent may
-  // have held) are moved away whole and never destroyed.
-  for (auto& entry : g_state->stores) static_cast<void>(entry.second.store.release());
-  static_cast<void>(new std::map<std::string, StoreEntry>(std::move(g_state->stores)));
+  // Entries (their connections, and the mutexes in them that another thread
+  // of the parent may have held) are moved away whole and never destroyed.
+  static auto* abandoned = new std::vector<std::map<std::string, StoreEntry>>;
+  abandoned->push_back(std::move(g_state->stores));
   g_state->stores.clear();
   g_state->handles.clear();
   g_state->mutex.unlock();

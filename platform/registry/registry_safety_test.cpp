@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/registry/registry.h"
 #include "testing/registry_fixture.h"
@@ -175,6 +176,21 @@ TEST_F(RegistrySafetyTest, RefusesAnotherUsersStore) {
   EXPECT_EQ(Write(1), ERROR_ACCESS_DENIED);
   Reopen();
 
+  // The same for a -wal or -shm file that the other user made first.
+  for (const char* suffix : {"-wal", "-shm"}) {
+    SCOPED_TRACE(suffix);
+    std::filesystem::remove(Store());
+    std::string planted = Store() + suffix;
+    ASSERT_TRUE(AsNobody([&] {
+      int fd = open(planted.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
+      return fd >= 0 && fchmod(fd, 0666) == 0 && close(fd) == 0;
+    }));
+    EXPECT_EQ(Write(1), ERROR_ACCESS_DENIED);
+    Reopen();
+    EXPECT_EQ(std::filesystem::file_size(planted), 0u);
+    std::filesystem::remove(planted);
+  }
+
   std::string theirs = folder_ + "/theirs";
   ASSERT_EQ(mkdir(theirs.c_str(), 0755), 0);
   ASSERT_EQ(chown(theirs.c_str(), kNobody, kNobody), 0);
@@ -287,21 +303,23 @@ TEST_F(RegistrySafetyTest, DatabaseFileAloneHoldsEveryValueAfterCloseAndExit) {
   EXPECT_TRUE(backup_holds(20));
 }
 
-TEST_F(RegistrySafetyTest, LogStaysSmallWhileAProcessWrites) {
+TEST_F(RegistrySafetyTest, LogStaysBoundedWhileAProcessWrites) {
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, Wide(u"Software"), 0, nullptr, 0, KEY_ALL_ACCESS,
                             nullptr, &key, nullptr),
             ERROR_SUCCESS);
-  for (int i = 0; i < 3000; ++i) {
-    ASSERT_EQ(WriteNumber(key, Wide(u"v" + std::u16string(1, u'a' + i % 26) +
-                                    std::u16string(1, u'a' + i / 26 % 26) +
-                                    std::u16string(1, u'a' + i / 676)),
-                          i),
+  // About 12 MiB of log: passive checkpoints keep it near 4 MiB, and the
+  // database file takes the values in the meantime.
+  std::vector<BYTE> block(8192, 0x5A);
+  for (int i = 0; i < 1500; ++i) {
+    std::u16string name = u"v" + std::u16string(1, u'a' + i % 26) +
+                          std::u16string(1, u'a' + i / 26 % 26) + std::u16string(1, u'a' + i / 676);
+    ASSERT_EQ(RegSetValueExW(key, Wide(name), 0, REG_BINARY, block.data(),
+                             static_cast<DWORD>(block.size())),
               ERROR_SUCCESS);
   }
-  // Passive checkpoints keep the log near 1 MiB however much was written.
-  EXPECT_LT(std::filesystem::file_size(Store() + "-wal"), 1536u * 1024);
-  EXPECT_GT(std::filesystem::file_size(Store()), 64u * 1024);
+  EXPECT_LT(std::filesystem::file_size(Store() + "-wal"), 6u << 20);
+  EXPECT_GT(std::filesystem::file_size(Store()), 4u << 20);
   RegCloseKey(key);
 }
 
@@ -329,6 +347,28 @@ TEST_F(RegistrySafetyTest, ALockedStoreStallsOnlyItsOwnRoot) {
   EXPECT_EQ(machine, ERROR_TIMEOUT);
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(other);
+}
+
+TEST_F(RegistrySafetyTest, ThreadsOpeningOneStoreAtOnceShareIt) {
+  // Every thread's first call finds the store closed; each root is opened by
+  // one of them while the others wait for it or work on the other root.
+  for (int round = 0; round < 5; ++round) {
+    Reopen();
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 8; ++t) {
+      threads.emplace_back([&, t] {
+        HKEY root = t % 2 == 0 ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+        std::u16string name = u"t" + std::u16string(1, u'0' + t);
+        if (Write(static_cast<DWORD>(round), name, root) != ERROR_SUCCESS) ++failures;
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(failures.load(), 0);
+  }
+  DWORD value = 0;
+  EXPECT_EQ(Read(&value, u"t2"), ERROR_SUCCESS);
+  EXPECT_EQ(value, 4u);
 }
 
 }  // namespace

@@ -38,13 +38,16 @@ constexpr size_t kBatchBytes = 64 * 1024;
 
 // WAL with NORMAL synchronous: a commit appends to the log without waiting
 // for the disk; a checkpoint (which does) copies the log into the database.
-// After a write transaction that leaves more than 256 pages (1 MiB) in the
-// log, SQLite runs a passive checkpoint. The size limit is above that size, so
-// the log file is reused rather than cut and regrown at each checkpoint; it
-// only trims a log that a large value or a long-lived reader made grow.
+// After a write transaction that leaves more than 1000 pages (4 MiB) in the
+// log, SQLite runs a passive checkpoint: each checkpoint costs two syncs, so a
+// smaller log makes a stream of writes several times slower. The size limit is
+// above that size, so the log file is reused rather than cut and regrown at
+// each checkpoint; it only trims a log that a large value or a long-lived
+// reader made grow. Closing a store, and the end of the process, empty the
+// log into the database file.
 constexpr const char* kJournalSettings =
     "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
-    "PRAGMA wal_autocheckpoint = 256; PRAGMA journal_size_limit = 4194304;";
+    "PRAGMA wal_autocheckpoint = 1000; PRAGMA journal_size_limit = 8388608;";
 
 constexpr const char* kSql[] = {
     "BEGIN IMMEDIATE",
@@ -189,6 +192,26 @@ int OpenStoreFile(const std::string& path, unsigned mode, LONG* error) {
   return fd;
 }
 
+// The store's -wal and -shm files, where they exist, must pass the store
+// file's own rules: in a shared sticky folder another user could otherwise
+// make them first and feed values to us. Returns 0 or 5.
+LONG CheckCompanions(const std::string& path) {
+  for (const char* suffix : {"-wal", "-shm"}) {
+    int fd = OpenRegularFile(path + suffix, O_RDONLY | O_NOFOLLOW, 0);
+    if (fd < 0) {
+      DWORD last = GetLastError();
+      if (last == ERROR_FILE_NOT_FOUND || last == ERROR_PATH_NOT_FOUND) continue;
+      return ERROR_ACCESS_DENIED;
+    }
+    struct stat status{};
+    bool safe = fstat(fd, &status) == 0 && OwnedByUsOrRoot(status) &&
+                (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    close(fd);
+    if (!safe) return ERROR_ACCESS_DENIED;
+  }
+  return ERROR_SUCCESS;
+}
+
 // A write-ahead log that is not empty must start with SQLite's magic number;
 // SQLite itself would silently ignore anything else and serve the store
 // without it. Returns 0, 5 for something that is not a regular file, or
@@ -305,7 +328,8 @@ std::unique_ptr<Store> Store::Open(const std::string& folder, const std::string&
   std::string path = real_folder + "/" + file;
   int checked = OpenStoreFile(path, file_mode, error);
   if (checked < 0) return nullptr;
-  if ((*error = CheckLog(path)) != ERROR_SUCCESS) {
+  if ((*error = CheckCompanions(path)) != ERROR_SUCCESS ||
+      (*error = CheckLog(path)) != ERROR_SUCCESS) {
     close(checked);
     return nullptr;
   }
@@ -342,11 +366,13 @@ std::unique_ptr<Store> Store::Open(const std::string& folder, const std::string&
     writable = rc == SQLITE_OK;
     break;
   }
-  // SQLite must have opened the file that was checked, not one put in its place.
+  // SQLite must have opened the file that was checked, not one put in its
+  // place, and the -wal and -shm files it made or found must be safe too.
   struct stat opened{};
   struct stat named{};
   bool same = fstat(checked, &opened) == 0 && lstat(path.c_str(), &named) == 0 &&
-              opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+              opened.st_dev == named.st_dev && opened.st_ino == named.st_ino &&
+              CheckCompanions(path) == ERROR_SUCCESS;
   close(checked);
   if (rc == SQLITE_OK && version != kSchemaVersion) {
     // A read-only file that was never initialised, or a newer layout.

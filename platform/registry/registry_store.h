@@ -16,7 +16,7 @@
 // what remains busy is reported as ERROR_TIMEOUT, never as success.
 //
 // Durability: a commit is in the write-ahead log; a passive checkpoint copies
-// the log into the database file once it passes 1 MiB, and a truncating one
+// the log into the database file once it passes 4 MiB, and a truncating one
 // runs when the store closes and at process exit, so that the database file
 // alone then holds every acknowledged value (a copy of it is a full backup).
 #ifndef ORV_PLATFORM_REGISTRY_REGISTRY_STORE_H_
