@@ -92,13 +92,12 @@ unsigned short* WideArray(UINT code_page, const char* text, size_t length, size_
   return array;
 }
 
-// `length` bytes of `text` in `code_page` as a string up to its first zero
-// unit; empty for an unsupported code page.
+// `length` bytes of `text` in `code_page` as a string; empty for an
+// unsupported code page. Callers pass text without zero bytes, and only a zero
+// byte decodes to a zero unit in every supported code page, so the string
+// holds no zero unit.
 CString WideString(UINT code_page, const char* text, size_t length) {
-  CString result = CString::FromMultiByte(code_page, std::string_view(text, length));
-  result.GetBuffer(0);
-  result.ReleaseBuffer(-1);  // ends at the first zero unit
-  return result;
+  return CString::FromMultiByte(code_page, std::string_view(text, length));
 }
 
 HRESULT HresultFromLastError() {
