@@ -78,13 +78,12 @@ unsigned short* WideArray(UINT code_page, const char* text, size_t length, size_
   return array;
 }
 
-// `length` bytes of `text` in `code_page` as a string up to its first zero
-// unit; empty for an unsupported code page.
+// `length` bytes of `text` in `code_page` as a string; empty for an
+// unsupported code page. Callers pass text without zero bytes, and only a zero
+// byte decodes to a zero unit in every supported code page, so the string
+// holds no zero unit.
 CString WideString(UINT code_page, const char* text, size_t length) {
-  CString result = CString::FromMultiByte(code_page, std::string_view(text, length));
-  result.GetBuffer(0);
-  result.ReleaseBuffer(-1);  // ends at the first zero unit
-  return result;
+  return CString::FromMultiByte(code_page, std::string_view(text, length));
 }
 
 HRESULT HresultFromLastError() {
@@ -142,18 +141,16 @@ bool PairsFromTable(orv::platform::UnitTable& table, const unsigned short* text,
   size_t i = 0;
   for (; i < units && text[i] != 0; ++i) {
     unsigned short unit = text[i];
-    if (unit >= 0xD800 && unit <= 0xDFFF) return false;
     uint16_t entry = table.Get(unit);
-    if (entry == orv::platform::UnitTable::kUnmapped) entry = '?';
-    if (entry < 0x80) {
-      array[2 * i] = 0;
-      array[2 * i + 1] = static_cast<unsigned char>(entry);
-    } else if (entry < 0x100) {
+    if (entry == orv::platform::UnitTable::kUnmapped) {
+      if (unit >= 0xD800 && unit <= 0xDFFF) return false;  // surrogates are unmapped
+      entry = '?';
+    } else if (entry >= 0x80 && entry < 0x100) {
       return false;
-    } else {
-      array[2 * i] = static_cast<unsigned char>(entry >> 8);
-      array[2 * i + 1] = static_cast<unsigned char>(entry & 0xFF);
     }
+    // ASCII is 00 b, a pair lead trail: both are the entry's two bytes.
+    array[2 * i] = static_cast<unsigned char>(entry >> 8);
+    array[2 * i + 1] = static_cast<unsigned char>(entry & 0xFF);
   }
   std::memset(array + 2 * i, 0, 2 * (units - i) + 2);
   return true;

@@ -228,16 +228,17 @@ long long EncodeWithTable(orv::platform::UnitTable& table, const unsigned short*
   for (size_t i = 0; i < length; ++i) {
     unsigned short unit = text[i];
     uint16_t entry = table.Get(unit);
-    if (entry < 0x100) {
-      *p++ = static_cast<char>(entry);
-    } else if (entry != orv::platform::UnitTable::kUnmapped) {
-      p[0] = static_cast<char>(entry >> 8);
-      p[1] = static_cast<char>(entry & 0xFF);
-      p += 2;
-    } else {
+    if (entry == orv::platform::UnitTable::kUnmapped) {
       if (unit >= 0xD800 && unit <= 0xDFFF) return -1;  // surrogates are unmapped
-      *p++ = '?';
+      entry = '?';
     }
+    // Both bytes are stored either way (the caller's room is two bytes per
+    // unit); a one-byte entry then advances by one, and its second store is
+    // overwritten by what follows or lies past the result.
+    bool pair = entry >= 0x100;
+    p[0] = static_cast<char>(pair ? entry >> 8 : entry);
+    p[1] = static_cast<char>(entry & 0xFF);
+    p += 1 + (pair ? 1 : 0);
   }
   return p - out;
 }
@@ -396,7 +397,8 @@ long long Narrow(UConverter* converter, CallbackState* state, UINT resolved,
       auto encode = [table](const unsigned short* units, size_t n, char* to) {
         return table == nullptr ? EncodeUtf8(units, n, to) : EncodeWithTable(*table, units, n, to);
       };
-      if (capacity / 3 >= length) {
+      size_t most_per_unit = table == nullptr ? 3 : 2;
+      if (capacity / most_per_unit >= length) {
         long long n = encode(text, length, out);
         if (n >= 0) return n;
       } else if (capacity == 0) {
