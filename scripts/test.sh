@@ -41,7 +41,7 @@ run_ctest --test-dir "$root/out/asan" -j "$jobs" --timeout 900
 
 # Components whose tests run threads against shared state.
 tsan_components=(orv_utility_diagnostics orv_platform_registry orv_platform_system orv_utility_machine
-                 orv_framework)
+                 orv_platform_profile orv_framework)
 echo "== ThreadSanitizer: ${tsan_components[*]}"
 configure tsan -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=thread
 targets=()
