@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <exception>
 
 #include "tools/orvutil/cli_support.h"
 #include "tools/orvutil/file_inputs.h"
@@ -86,6 +87,8 @@ bool Guarded(Call call, std::string* reason) {
     *reason = ReasonText(error.m_lOsError);
   } catch (const CException& error) {
     *reason = ToUtf8(error.GetErrorMessage());
+  } catch (const std::exception& error) {  // on a worker thread: never let it escape
+    *reason = error.what();
   }
   return false;
 }
