@@ -3,11 +3,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <fstream>
 #include <iostream>
 #include <memory>
 
+#include "platform/files/find_file.h"
 #include "tools/orvutil/commands.h"
 
 namespace orvutil {
@@ -25,7 +25,8 @@ void AddFiles(CLI::App& app, Context& context) {
   command->footer(
       "PATTERN matches extensions only, as the library does: \"*.txt\" lists every file whose\n"
       "extension is .txt in any case (a.txt, B.TXT), \"*.*\" lists every file; the part\n"
-      "before the last dot is not compared. Names holding a backslash are not listed.");
+      "before the last dot is not compared. Names holding a backslash cannot be path text:\n"
+      "they are not listed (nor entered), and each one is named on standard error.");
   command->add_option("DIR", list->dir, "folder")->required()->check(PosixPath());
   command->add_option("PATTERN", list->pattern, "\"*.*\" (default) or e.g. \"*.txt\"");
   command->add_flag("-r,--recursive", list->recurse, "descend into subfolders (not into links)");
@@ -38,8 +39,15 @@ void AddFiles(CLI::App& app, Context& context) {
       return;
     }
     CStringArray folders, files;
+    // The library passes over names that path text cannot hold; say which.
+    orv::platform::SetSkippedEntryHandler(
+        [](void*, const char* folder, const char* name) {
+          Complain(std::string(folder) + "/" + name, "not listed: the name holds a backslash");
+        },
+        nullptr);
     COrvUtility::GetDirInfo(LibraryPath(list->dir), FromUtf8(list->pattern), folders, files,
                             list->recurse);
+    orv::platform::SetSkippedEntryHandler(nullptr, nullptr);
     // Printed straight from the arrays through one buffer, each string
     // freed once printed: the listing of a large tree costs the arrays and
     // no copy of them.

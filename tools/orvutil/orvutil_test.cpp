@@ -687,6 +687,17 @@ TEST_F(OrvutilTest, FoldersListedCreatedAndRemovedOnlyWithConsent) {
   EXPECT_NE(access(PathOf("t").c_str(), F_OK), 0);
 }
 
+TEST_F(OrvutilTest, ListingNamesWhatItSkips) {
+  Write("s/plain.txt", "p");
+  Write("s/a\\b.txt", "b");
+  Result r = Tool({"ls", PathOf("s")});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("plain.txt"), std::string::npos);
+  EXPECT_EQ(r.out.find("b.txt"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("a\\b.txt: not listed: the name holds a backslash"), std::string::npos)
+      << r.err;
+}
+
 TEST_F(OrvutilTest, AddressesAndIdentity) {
   EXPECT_EQ(Tool({"ip", "valid", "192.168.1.20"}).status, 0);
   EXPECT_EQ(Tool({"ip", "valid", "192.168.1.20", "127.0.0.1"}).status, 1);

@@ -5,9 +5,10 @@
 #include <iostream>
 #include <memory>
 
-#include "tools/orvutil/commands.h"
+#include "platform/core/unit_length.h"
 #include "platform/profile/private_profile.h"
 #include "platform/registry/registry.h"
+#include "tools/orvutil/commands.h"
 
 namespace orvutil {
 
@@ -205,8 +206,7 @@ std::vector<CString> ProfileNames(const CString& file, const CString* section) {
   }
   std::vector<CString> names;
   for (const unsigned short* name = buffer.data(); *name != 0;) {
-    int length = 0;
-    while (name[length] != 0) ++length;
+    int length = static_cast<int>(orv::platform::UnitLength(name));
     names.emplace_back(name, length);
     name += length + 1;
   }
