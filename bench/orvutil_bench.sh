@@ -26,6 +26,8 @@ jobs=${JOBS:-2}
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is missing (package: time)" >&2; exit 1; }
 
 work=${WORK_DIR:-$(mktemp -d "${TMPDIR:-/tmp}/orvutil_bench.XXXXXX")}
+# shellcheck source=bench/time_helpers.sh
+source "$(dirname "$0")/time_helpers.sh"
 mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
 
@@ -35,18 +37,9 @@ measure() {
   local prefix=$1
   shift
   /usr/bin/time -v -o "$work/time" bash -c "$1" >/dev/null
-  local wall rss
-  wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {
-           n = split($2, p, ":"); s = 0
-           for (i = 1; i <= n; i++) s = s * 60 + p[i]
-           print s }' "$work/time")
-  rss=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time")
-  printf -v "${prefix}_wall" '%s' "$wall"
-  printf -v "${prefix}_rss" '%s' "$rss"
+  read_time "$prefix"
 }
 
-min() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
-max() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b > a) ? b : a }'; }
 
 rows=()
 # bench NAME WARM OURS PEER: WARM runs before each side.

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/scratch_registry.h"
 #include "platform/registry/reg_exchange.h"
 #include "platform/registry/reg_file.h"
 #include "platform/registry/registry.h"
@@ -170,14 +171,5 @@ BENCHMARK(BM_BareSelect)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string pattern = std::filesystem::temp_directory_path().string() + "/orv_reg_bench_XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) return 1;
-  g_folder = pattern;
-  setenv("ORV_REGISTRY_DIR", g_folder.c_str(), 1);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  orv::platform::CloseIdleRegistryStores();
-  std::filesystem::remove_all(g_folder);
-  return 0;
+  return RunInScratchRegistry(argc, argv, "orv_reg_bench", &g_folder);
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Utility/OrvUtility.h"
+#include "bench/scratch_registry.h"
 #include "platform/registry/registry.h"
 
 namespace {
@@ -334,14 +335,5 @@ BENCHMARK(BM_BareSelect);
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "orv_registry_bench_XXXXXX");
-  if (mkdtemp(pattern.data()) == nullptr) return 1;
-  g_folder = pattern;
-  setenv("ORV_REGISTRY_DIR", g_folder.c_str(), 1);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  orv::platform::CloseIdleRegistryStores();
-  std::filesystem::remove_all(g_folder);
-  return 0;
+  return RunInScratchRegistry(argc, argv, "orv_registry_bench", &g_folder);
 }
