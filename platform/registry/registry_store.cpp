@@ -194,19 +194,20 @@ int OpenStoreFile(const std::string& path, unsigned mode, LONG* error) {
 
 // The store's -wal and -shm files, where they exist, must pass the store
 // file's own rules: in a shared sticky folder another user could otherwise
-// make them first and feed values to us. Returns 0 or 5.
+// make them first and feed values to us. Returns 0 or 5. Looks by path only:
+// a descriptor of ours opened and closed on a file that SQLite has open would
+// drop the locks SQLite holds on it in this process (POSIX record locks belong
+// to the process), and another process could then truncate the shared-memory
+// index under our connection.
 LONG CheckCompanions(const std::string& path) {
   for (const char* suffix : {"-wal", "-shm"}) {
-    int fd = OpenRegularFile(path + suffix, O_RDONLY | O_NOFOLLOW, 0);
-    if (fd < 0) {
-      DWORD last = GetLastError();
-      if (last == ERROR_FILE_NOT_FOUND || last == ERROR_PATH_NOT_FOUND) continue;
+    struct stat status{};
+    if (lstat((path + suffix).c_str(), &status) != 0) {
+      if (errno == ENOENT) continue;
       return ERROR_ACCESS_DENIED;
     }
-    struct stat status{};
-    bool safe = fstat(fd, &status) == 0 && OwnedByUsOrRoot(status) &&
+    bool safe = S_ISREG(status.st_mode) && OwnedByUsOrRoot(status) &&
                 (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-    close(fd);
     if (!safe) return ERROR_ACCESS_DENIED;
   }
   return ERROR_SUCCESS;
@@ -328,9 +329,17 @@ std::unique_ptr<Store> Store::Open(const std::string& folder, const std::string&
   std::string path = real_folder + "/" + file;
   int checked = OpenStoreFile(path, file_mode, error);
   if (checked < 0) return nullptr;
+  // The descriptor is closed before SQLite opens the file: closing it later
+  // would drop the locks SQLite takes on the file in this process.
+  struct stat checked_status{};
+  bool stated = fstat(checked, &checked_status) == 0;
+  close(checked);
+  if (!stated) {
+    *error = ERROR_ACCESS_DENIED;
+    return nullptr;
+  }
   if ((*error = CheckCompanions(path)) != ERROR_SUCCESS ||
       (*error = CheckLog(path)) != ERROR_SUCCESS) {
-    close(checked);
     return nullptr;
   }
 
@@ -368,12 +377,9 @@ std::unique_ptr<Store> Store::Open(const std::string& folder, const std::string&
   }
   // SQLite must have opened the file that was checked, not one put in its
   // place, and the -wal and -shm files it made or found must be safe too.
-  struct stat opened{};
   struct stat named{};
-  bool same = fstat(checked, &opened) == 0 && lstat(path.c_str(), &named) == 0 &&
-              opened.st_dev == named.st_dev && opened.st_ino == named.st_ino &&
-              CheckCompanions(path) == ERROR_SUCCESS;
-  close(checked);
+  bool same = lstat(path.c_str(), &named) == 0 && checked_status.st_dev == named.st_dev &&
+              checked_status.st_ino == named.st_ino && CheckCompanions(path) == ERROR_SUCCESS;
   if (rc == SQLITE_OK && version != kSchemaVersion) {
     // A read-only file that was never initialised, or a newer layout.
     rc = version == 0 ? SQLITE_CANTOPEN : SQLITE_NOTADB;
